@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/curl_request.h"
-#include "engine/curl_setup.h"
+#include "net/curl_request.h"
+#include "net/curl_setup.h"
 #include "engine/download_status.h"
 #include "engine/multi_downloader.h"
 #include "foundation/digest.h"

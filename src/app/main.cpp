@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/endpoints.h"
+#include "config/endpoints.h"
 #include "app/startup.h"
 #include "service/service_settings.h"
 #include "service/strategy_queries.h"

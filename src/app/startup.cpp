@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "app/engine_endpoints.h"
-#include "app/language_table.h"
+#include "config/engine_endpoints.h"
+#include "config/language_table.h"
 #include "foundation/log.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"

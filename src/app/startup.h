@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/product_config.h"
-#include "app/run_state.h"
+#include "config/product_config.h"
+#include "config/run_state.h"
 #include "app/ui_host.h"
 
 // What start-up builds and hands on (to the orchestrator, once it exists).

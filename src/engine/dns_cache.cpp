@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/curl_request.h"
+#include "net/curl_request.h"
 #include "engine/http_dns.h"
-#include "engine/url_parts.h"
+#include "net/url_parts.h"
 #include "foundation/log.h"
 #include "platform/resolver_cache.h"
 

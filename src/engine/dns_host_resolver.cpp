@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/url_parts.h"
+#include "net/url_parts.h"
 #include "foundation/log.h"
 
 namespace ns_Drav {

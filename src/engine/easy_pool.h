@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/curl_setup.h"
+#include "net/curl_setup.h"
 
 namespace ns_Drav {
 

@@ -1,6 +1,6 @@
 #include "engine/host_resolver.h"
 
-#include "engine/url_parts.h"
+#include "net/url_parts.h"
 
 namespace ns_Drav {
 

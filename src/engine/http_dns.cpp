@@ -6,8 +6,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "engine/curl_request.h"
-#include "engine/curl_setup.h"
+#include "net/curl_request.h"
+#include "net/curl_setup.h"
 #include "foundation/digest.h"
 #include "foundation/log.h"
 

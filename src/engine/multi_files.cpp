@@ -9,7 +9,7 @@
 #include "engine/file_md5.h"
 #include "engine/multi_downloader.h"
 #include "engine/range_plan.h"
-#include "engine/url_parts.h"
+#include "net/url_parts.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "engine/url_parts.h"
+#include "net/url_parts.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/curl_setup.h"
+#include "net/curl_setup.h"
 #include "engine/easy_pool.h"
 
 namespace ns_Drav {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/curl_setup.h"
+#include "net/curl_setup.h"
 #include "engine/dns_host_resolver.h"
 #include "engine/server_counts.h"
 #include "foundation/log.h"

@@ -2,7 +2,7 @@
 
 #include <cinttypes>
 
-#include "engine/curl_setup.h"
+#include "net/curl_setup.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
 #include "service/service_settings.h"

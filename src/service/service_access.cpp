@@ -1,6 +1,6 @@
 #include "service/service_access.h"
 
-#include "engine/curl_request.h"
+#include "net/curl_request.h"
 #include "foundation/json_object.h"
 #include "foundation/log.h"
 #include "service/service_endpoints.h"

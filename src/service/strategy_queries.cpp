@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cinttypes>
 
-#include "engine/curl_request.h"
+#include "net/curl_request.h"
 #include "foundation/log.h"
 #include "service/json_scan.h"
 #include "service/service_access.h"

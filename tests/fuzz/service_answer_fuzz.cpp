@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/server_xml.h"
+#include "config/server_xml.h"
 #include "service/json_scan.h"
 #include "service/service_access.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/curl_setup.h"
+#include "net/curl_setup.h"
 #include "engine/download_event.h"
 #include "engine/engine_timing.h"
 #include "engine/multi_downloader.h"

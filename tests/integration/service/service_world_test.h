@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/curl_setup.h"
+#include "net/curl_setup.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "service/service_settings.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "app/language_table.h"
+#include "config/language_table.h"
 #include "foundation/log.h"
 #include "platform/instance_lock.h"
 #include "support/sysroot.h"
