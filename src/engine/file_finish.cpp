@@ -14,7 +14,8 @@ constexpr int kMoveTries = 15;
 
 }  // namespace
 
-bool MoveToTarget(const std::string& tempPath,
+bool MoveToTarget(IFileCalls& files,
+                  const std::string& tempPath,
                   const std::string& targetPath,
                   const EngineTiming& timing,
                   int* systemError) {
@@ -22,7 +23,7 @@ bool MoveToTarget(const std::string& tempPath,
   for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
     // rename replaces the target in one step, so no delete comes first: the
     // target is never missing while an old copy existed.
-    error = RenameFile(tempPath, targetPath);
+    error = files.Rename(tempPath, targetPath);
     if (error == kErrorSuccess) {
       *systemError = 0;
       return true;

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "engine/engine_timing.h"
+#include "engine/file_calls.h"
 
 namespace ns_Drav {
 
 // Renames `tempPath` to `targetPath` (replacing any file there), up to 15
 // tries, the n-th waiting n retry-seconds. False after the last failure,
 // with that failure's system error in `*systemError`.
-bool MoveToTarget(const std::string& tempPath,
+bool MoveToTarget(IFileCalls& files,
+                  const std::string& tempPath,
                   const std::string& targetPath,
                   const EngineTiming& timing,
                   int* systemError);

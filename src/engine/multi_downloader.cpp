@@ -9,8 +9,8 @@
 #include "engine/file_finish.h"
 #include "engine/range_plan.h"
 #include "engine/resume_record.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/url_parts.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 
@@ -49,6 +49,11 @@ CMultiDownloader::~CMultiDownloader() {
   }
   JoinCheckpoint();
   ReleaseWorkers();
+}
+
+void CMultiDownloader::SetFileCalls(IFileCalls* files) {
+  files_ = files;
+  file_.SetCalls(files);
 }
 
 void CMultiDownloader::SetHostResolver(std::unique_ptr<IHostResolver> resolver) {
@@ -155,7 +160,11 @@ DownloadProgressInfo CMultiDownloader::GetProgress() const {
 }
 
 int64_t CMultiDownloader::WriteAt(int64_t offset, int64_t length, const void* data) {
-  return file_.WriteAt(offset, length, data, false) ? length : 0;
+  int error = 0;
+  if (file_.WriteAt(offset, length, data, false, &error))
+    return length;
+  write_error_ = error;
+  return 0;
 }
 
 bool CMultiDownloader::WaitMs(int64_t ms) {
@@ -305,7 +314,7 @@ bool CMultiDownloader::RunAttempt() {
   if (!PlanRanges())
     return true;
   if (server_md5_.size() >= 4) {
-    follower_ = std::make_unique<Md5Follower>(temp_path_, total_size_);
+    follower_ = std::make_unique<Md5Follower>(*files_, temp_path_, total_size_);
     if (!follower_->Start())
       follower_.reset();
   }
@@ -341,18 +350,19 @@ bool CMultiDownloader::RunAttempt() {
   }
   if (status_ == kStatusCanceled)
     SaveResumeRecord();  // before the close: the record needs the open file
-  file_.FlushAndClose();
+  if (!file_.FlushAndClose() && status_ == kStatusSuccess)
+    status_ = kStatusFileFailed;  // bytes that may not be on the device are no package
   return FinishAttempt();
 }
 
 bool CMultiDownloader::FinishAttempt() {
   int64_t total = total_size_;
   if (status_ == kStatusSuccess)
-    RemoveResumeRecord(temp_path_, total, timing_);
+    RemoveResumeRecord(*files_, temp_path_, total, timing_);
   if (status_ == kStatusSuccess && CheckFileSize(temp_path_, true) &&
       (server_md5_.size() < 4 || CheckMd5(temp_path_, true))) {
     int error = 0;
-    if (MoveToTarget(temp_path_, target_path_, timing_, &error)) {
+    if (MoveToTarget(*files_, temp_path_, target_path_, timing_, &error)) {
       LOG_INFO("[INFO] multi, download success.");
       follower_.reset();
       ReleaseWorkers();
@@ -369,7 +379,7 @@ bool CMultiDownloader::FinishAttempt() {
   follower_.reset();
   if (status_ == kStatusCanceled)
     return true;  // the file and its record stay for a later resume
-  DeleteFile(temp_path_);
+  files_->Remove(temp_path_);
   if (status_ == kStatusMd5Failed) {
     LowerThreadsAfterMd5Failure();
     int seconds = std::min(2 * retry_.load() + 1, 12);

@@ -22,6 +22,7 @@
 #include "engine/download_file.h"
 #include "engine/easy_pool.h"
 #include "engine/engine_timing.h"
+#include "engine/file_calls.h"
 #include "engine/host_resolver.h"
 #include "engine/md5_follower.h"
 #include "engine/range_worker.h"
@@ -73,6 +74,9 @@ class CMultiDownloader : public IFileWriter {
   void SetServerMd5(const std::string& text);
   void SetExeVersion(const std::string& text) { exe_version_ = text; }
   void SetTiming(const EngineTiming& timing) { timing_ = timing; }
+  // The table through which the package's files are changed (by default the
+  // platform's own calls); not owned, and it outlives the downloader.
+  void SetFileCalls(IFileCalls* files);
   // False: no more events of this task reach the observer; an event being
   // delivered on another thread is waited for.
   void SetEventsEnabled(bool enabled);
@@ -138,7 +142,10 @@ class CMultiDownloader : public IFileWriter {
   void MapWorkerError(RangeWorker* worker);
   void StopAllWorkers();
   void ReleaseWorkers();
+  int64_t CachedPlus(int64_t (RangeWorker::*count)() const) const;
   int64_t Downloaded() const;
+  // The bytes in the file: the cached ones and what the ranges wrote.
+  int64_t Saved() const;
   bool AllBytesPresent() const;
   int64_t AvailableMemory() const;
 
@@ -160,6 +167,7 @@ class CMultiDownloader : public IFileWriter {
 
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
+  IFileCalls* files_ = &PlatformFileCalls();
   EngineTiming timing_;
   // Held while an event is delivered, so that disabling events is final.
   std::mutex events_lock_;
@@ -193,6 +201,8 @@ class CMultiDownloader : public IFileWriter {
   std::deque<ByteRange> pending_;
 
   DownloadFile file_;
+  // The system error of the last range write that failed.
+  std::atomic<int> write_error_{0};
   EasyPool pool_;
   ConnectionTuner tuner_;
   // Hashes the file while it arrives when a digest is to be checked.

@@ -9,8 +9,8 @@
 #include "engine/file_md5.h"
 #include "engine/multi_downloader.h"
 #include "engine/range_plan.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/url_parts.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 
@@ -105,7 +105,7 @@ int64_t CMultiDownloader::QuerySize() {
 
 bool CMultiDownloader::CreateTempFileForPlan() {
   int error = 0;
-  int result = CreateTempFile(temp_path_, total_size_, &error);
+  int result = CreateTempFile(*files_, temp_path_, total_size_, &error);
   LOG_INFO("[INFO] multi, create tmp file=[%s], ret=[%d][%d].", temp_path_.c_str(), result, error);
   if (result == kTempFileCreated)
     return true;
@@ -210,7 +210,7 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
     if (attempt == 0 && report && follower_)
       digest = follower_->Finish();
     if (digest.empty())
-      digest = FileMd5(path);
+      digest = FileMd5(*files_, path);
     if (attempt == 0 && report) {
       DownloadEvent event;
       event.type = kEventFileMd5;
@@ -228,17 +228,17 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
       continue;
     LOG_WARN("[WARN] multi, all retries failed, try flush file buffers again.");
     int error = 0;
-    int fd = OpenFile(path, FileOpen::kExistingReadWrite, &error);
+    int fd = files_->Open(path, FileOpen::kExistingReadWrite, &error);
     if (fd < 0)
       break;
     uint64_t started = GetTickCountMs();
-    if (SyncFileData(fd) == kErrorSuccess) {
+    if (files_->Sync(fd) == kErrorSuccess) {
       LOG_INFO("[INFO] multi, re-flush file buffers ok, cost=[%d]ms.",
                static_cast<int>(GetTickCountMs() - started));
     }
-    CloseFile(fd);
+    files_->Close(fd);
     WaitMs(timing_.md5ReflushWaitMs);
-    digest = FileMd5(path);
+    digest = FileMd5(*files_, path);
     if (Md5ListContains(server_md5_, digest)) {
       LOG_INFO("[INFO] multi, check md5 ok after re-flush, file_md5=[%s].", digest.c_str());
       matched = true;

@@ -27,13 +27,14 @@ int64_t GetInt64(const unsigned char* at) {
 
 class FdCloser {
  public:
-  explicit FdCloser(int fd) : fd_(fd) {}
+  FdCloser(IFileCalls& files, int fd) : files_(files), fd_(fd) {}
   ~FdCloser() {
     if (fd_ >= 0)
-      CloseFile(fd_);
+      files_.Close(fd_);
   }
 
  private:
+  IFileCalls& files_;
   int fd_;
 };
 
@@ -50,15 +51,16 @@ std::string EncodeResumeRecord(const std::vector<ByteRange>& entries) {
   return out;
 }
 
-bool ReadResumeRecord(const std::string& path,
+bool ReadResumeRecord(IFileCalls& files,
+                      const std::string& path,
                       int64_t totalSize,
                       std::map<int64_t, int64_t>* entries) {
   entries->clear();
   int error = 0;
-  int fd = OpenFile(path, FileOpen::kExistingRead, &error);
+  int fd = files.Open(path, FileOpen::kExistingRead, &error);
   if (fd < 0)
     return false;
-  FdCloser closer(fd);
+  FdCloser closer(files, fd);
   int64_t size = GetFileSize(fd);
   if (totalSize <= 0 || size <= totalSize)
     return false;
@@ -91,13 +93,16 @@ bool ReadResumeRecord(const std::string& path,
   return true;
 }
 
-void RemoveResumeRecord(const std::string& path, int64_t totalSize, const EngineTiming& timing) {
+void RemoveResumeRecord(IFileCalls& files,
+                        const std::string& path,
+                        int64_t totalSize,
+                        const EngineTiming& timing) {
   for (int attempt = 1; attempt <= kRemoveTries; ++attempt) {
     int error = 0;
-    int fd = OpenFile(path, FileOpen::kExistingReadWrite, &error);
+    int fd = files.Open(path, FileOpen::kExistingReadWrite, &error);
     if (fd >= 0) {
-      error = SetFileEnd(fd, totalSize);
-      CloseFile(fd);
+      error = files.Truncate(fd, totalSize);
+      files.Close(fd);
     }
     if (error == kErrorSuccess)
       return;

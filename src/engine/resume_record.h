@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine_timing.h"
+#include "engine/file_calls.h"
 
 namespace ns_Drav {
 
@@ -29,13 +30,17 @@ std::string EncodeResumeRecord(const std::vector<ByteRange>& entries);
 // `entries` (start -> end). True only when the record is whole and every
 // entry keeps the rules (start <= end, both <= total, the sum of the lengths
 // not above total). Entries reaching past the package are cut to it.
-bool ReadResumeRecord(const std::string& path,
+bool ReadResumeRecord(IFileCalls& files,
+                      const std::string& path,
                       int64_t totalSize,
                       std::map<int64_t, int64_t>* entries);
 
 // Cuts the file back to the package size, retrying while the file is held by
 // another program (up to 15 tries, the n-th waiting n retry-seconds).
-void RemoveResumeRecord(const std::string& path, int64_t totalSize, const EngineTiming& timing);
+void RemoveResumeRecord(IFileCalls& files,
+                        const std::string& path,
+                        int64_t totalSize,
+                        const EngineTiming& timing);
 
 }  // namespace ns_Drav
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "support/temp_dir.h"
 
 namespace ns_Drav {
@@ -18,7 +19,8 @@ TEST(CreateTempFile, ReservesThePackageSizeInMissingFolders) {
   TempDir dir;
   std::string path = dir.path() + "a/b/c/pkg.exe.~P2S";
   int error = -1;
-  ASSERT_EQ(CreateTempFile(path, 3 * 1024 * 1024 + 1, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 3 * 1024 * 1024 + 1, &error),
+            kTempFileCreated);
   EXPECT_EQ(error, 0);
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -32,9 +34,9 @@ TEST(CreateTempFile, ReplacesAnOldFileAndRefusesAnEmptyPath) {
   std::string path = dir.path() + "pkg.exe.~P2S";
   WriteFile(path, std::string(5000, 'x'));
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 10, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, &error), kTempFileCreated);
   EXPECT_EQ(ReadFile(path), std::string(10, '\0'));
-  EXPECT_EQ(CreateTempFile("", 10, &error), kTempFileEmptyPath);
+  EXPECT_EQ(CreateTempFile(PlatformFileCalls(), "", 10, &error), kTempFileEmptyPath);
 }
 
 TEST(CreateTempFile, NeverFollowsALinkPlantedAtItsPath) {
@@ -44,7 +46,7 @@ TEST(CreateTempFile, NeverFollowsALinkPlantedAtItsPath) {
   std::string path = dir.path() + "pkg.exe.~P2S";
   ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 10, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, &error), kTempFileCreated);
   EXPECT_EQ(ReadFile(victim), "keep");
 }
 
@@ -52,7 +54,7 @@ TEST(DownloadFile, WritesRangesSideBySideAndCutsAfterARecord) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 8 * 4096, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 8 * 4096, &error), kTempFileCreated);
   DownloadFile file;
   EXPECT_FALSE(file.WriteAt(0, 1, "x", false));  // nothing open yet
   ASSERT_TRUE(file.OpenForWrite(path));
@@ -82,7 +84,7 @@ TEST(DownloadFile, ARecordIsWrittenWhileRangesKeepWriting) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 64 * 4096, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 64 * 4096, &error), kTempFileCreated);
   DownloadFile file;
   ASSERT_TRUE(file.OpenForWrite(path));
   std::atomic<bool> recorded{false};
@@ -107,6 +109,40 @@ TEST(DownloadFile, ARecordIsWrittenWhileRangesKeepWriting) {
   EXPECT_TRUE(writing) << "the record waited until the range writes ran out";
   EXPECT_TRUE(file.FlushAndClose());
   EXPECT_EQ(ReadFile(path).substr(64 * 4096), "rec");
+}
+
+TEST(DownloadFile, ARecordWhoseCutFailsIsNotWrittenOverTheOldOne) {
+  TempDir dir;
+  std::string path = dir.path() + "pkg";
+  int error = 0;
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 100, &error), kTempFileCreated);
+  FaultyFiles files;
+  files.FailNth(kTruncateCall, 2, kErrorIoDevice);
+  DownloadFile file;
+  file.SetCalls(&files);
+  ASSERT_TRUE(file.OpenForWrite(path));
+  ASSERT_TRUE(file.WriteAt(100, 8, "longrecd", true));
+  // Written without the cut, the shorter record would end in "ecd".
+  EXPECT_FALSE(file.WriteAt(100, 5, "short", true, &error));
+  EXPECT_EQ(error, kErrorIoDevice);
+  EXPECT_TRUE(file.FlushAndClose());
+  EXPECT_EQ(ReadFile(path).substr(100), "longrecd");
+}
+
+TEST(DownloadFile, AFailingSyncOrCloseIsNoCleanClose) {
+  TempDir dir;
+  std::string path = dir.path() + "pkg";
+  int error = 0;
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, &error), kTempFileCreated);
+  for (FileCall kind : {kSyncCall, kCloseCall}) {
+    FaultyFiles files;
+    files.FailNth(kind, 1, kErrorIoDevice);
+    DownloadFile file;
+    file.SetCalls(&files);
+    ASSERT_TRUE(file.OpenForWrite(path));
+    EXPECT_FALSE(file.FlushAndClose()) << kFileCallNames[kind];
+    EXPECT_FALSE(file.is_open());
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class ReadResumeRecordTest : public ::testing::Test {
   // A package of kTotal bytes with `tail` after it.
   bool Read(const std::string& tail) {
     WriteFile(path_, std::string(kTotal, 'p') + tail);
-    return ReadResumeRecord(path_, kTotal, &entries_);
+    return ReadResumeRecord(PlatformFileCalls(), path_, kTotal, &entries_);
   }
   TempDir dir_;
   std::string path_ = dir_.path() + "pkg.exe.~P2S";
@@ -61,7 +61,7 @@ TEST_F(ReadResumeRecordTest, IgnoresDamagedRecords) {
   };
   for (const Case& c : cases)
     EXPECT_FALSE(Read(c.tail)) << c.what;
-  EXPECT_FALSE(ReadResumeRecord(dir_.path() + "missing", kTotal, &entries_));
+  EXPECT_FALSE(ReadResumeRecord(PlatformFileCalls(), dir_.path() + "missing", kTotal, &entries_));
 }
 
 TEST_F(ReadResumeRecordTest, AcceptsAnEndAtTheTotalSizeButKeepsItInside) {
@@ -72,7 +72,7 @@ TEST_F(ReadResumeRecordTest, AcceptsAnEndAtTheTotalSizeButKeepsItInside) {
 TEST_F(ReadResumeRecordTest, RemoveCutsTheFileBackToThePackage) {
   WriteFile(path_, std::string(kTotal, 'p') + EncodeResumeRecord({{1, 2}}));
   EngineTiming timing;
-  RemoveResumeRecord(path_, kTotal, timing);
+  RemoveResumeRecord(PlatformFileCalls(), path_, kTotal, timing);
   EXPECT_EQ(ReadFile(path_), std::string(kTotal, 'p'));
 }
 
