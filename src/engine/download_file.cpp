@@ -7,10 +7,23 @@
 #include "foundation/path.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/file_trust.h"
 
 namespace ns_Drav {
 
-int CreateTempFile(IFileCalls& files, const std::string& path, int64_t size, int* systemError) {
+bool IsUsableFile(int fd, const std::string& path, bool ownFilesOnly) {
+  if (!ownFilesOnly || IsOwnFile(fd))
+    return true;
+  LOG_WARN("[WARN] multi, file=[%s] is another user's or others can write it; not used.",
+           path.c_str());
+  return false;
+}
+
+int CreateTempFile(IFileCalls& files,
+                   const std::string& path,
+                   int64_t size,
+                   bool ownFilesOnly,
+                   int* systemError) {
   *systemError = 0;
   if (path.empty())
     return kTempFileEmptyPath;
@@ -24,11 +37,19 @@ int CreateTempFile(IFileCalls& files, const std::string& path, int64_t size, int
     CreateFolderChain(folder);
 
   int error = 0;
-  int fd = files.Open(path, FileOpen::kCreateAlways, &error);
+  // A file that outlived the delete is not emptied unseen when only our own
+  // files will do.
+  FileOpen how = ownFilesOnly ? FileOpen::kCreateNew : FileOpen::kCreateAlways;
+  int fd = files.Open(path, how, &error);
   LOG_INFO("[INFO] create file=[%s], hFile=[%d], error=[%d].", path.c_str(), fd, error);
   if (fd < 0 && (error == kErrorAlreadyExists || error == kErrorSharingViolation)) {
     fd = files.Open(path, FileOpen::kExistingReadWrite, &error);
     LOG_INFO("[INFO] open file=[%s] for write, hFile=[%d], error=[%d].", path.c_str(), fd, error);
+    if (fd >= 0 && !IsUsableFile(fd, path, ownFilesOnly)) {
+      files.Close(fd);
+      *systemError = kErrorAccessDenied;
+      return kTempFileCreateFailed;
+    }
   }
   if (fd < 0) {
     *systemError = error;
@@ -66,6 +87,10 @@ bool DownloadFile::OpenForWrite(const std::string& path) {
     files_->Close(fd_);
   int error = 0;
   fd_ = files_->Open(path, FileOpen::kExistingReadWrite, &error);
+  if (fd_ >= 0 && !IsUsableFile(fd_, path, own_files_only_)) {
+    files_->Close(fd_);
+    fd_ = -1;
+  }
   return fd_ >= 0;
 }
 

@@ -20,10 +20,21 @@ enum CreateTempFileResult : int {
   kTempFileEmptyPath = 3,
 };
 
+// With `ownFilesOnly` (the process runs as root), whether the open `fd` is a
+// file of root or the effective user that nobody else can write; a file
+// another user may have planted, or could still change, is logged and left
+// alone. Without it every file is taken.
+bool IsUsableFile(int fd, const std::string& path, bool ownFilesOnly);
+
 // Creates `path` (and its missing folders) with `size` bytes reserved on the
-// volume. Any result but kTempFileCreated leaves no file behind;
-// `*systemError` gets the system error of the failing step.
-int CreateTempFile(IFileCalls& files, const std::string& path, int64_t size, int* systemError);
+// volume; with `ownFilesOnly`, only a new file of its own. Any result but
+// kTempFileCreated leaves no file of its own behind; `*systemError` gets the
+// system error of the failing step.
+int CreateTempFile(IFileCalls& files,
+                   const std::string& path,
+                   int64_t size,
+                   bool ownFilesOnly,
+                   int* systemError);
 
 // `path`'s size in bytes, 0 when it can't be read.
 int64_t GetLocalFileSize(const std::string& path);
@@ -33,6 +44,8 @@ class DownloadFile {
   DownloadFile() = default;
   // The table the file is reached through; set while nothing is open.
   void SetCalls(IFileCalls* files) { files_ = files; }
+  // Opens only files that IsUsableFile accepts with `ownFilesOnly`.
+  void SetOwnFilesOnly(bool ownFilesOnly) { own_files_only_ = ownFilesOnly; }
   ~DownloadFile();
   DownloadFile(const DownloadFile&) = delete;
   DownloadFile& operator=(const DownloadFile&) = delete;
@@ -57,6 +70,7 @@ class DownloadFile {
 
  private:
   IFileCalls* files_ = &PlatformFileCalls();
+  bool own_files_only_ = false;
   mutable std::shared_mutex lock_;
   std::mutex gate_;  // taken on the way in: a waiting exclusive write goes first
   int fd_ = -1;

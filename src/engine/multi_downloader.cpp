@@ -13,6 +13,7 @@
 #include "net/url_parts.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/process.h"
 
 namespace ns_Drav {
 
@@ -97,6 +98,8 @@ bool CMultiDownloader::Download(int taskId, const std::string& url, const std::s
     save_dir_ += '/';
   if (!resolver_)
     resolver_ = std::make_unique<OriginHostResolver>();
+  own_files_only_ = IsElevated();
+  file_.SetOwnFilesOnly(own_files_only_);
   try {
     thread_ = std::thread(&CMultiDownloader::Run, this);
   } catch (const std::system_error&) {
@@ -243,6 +246,10 @@ bool CMultiDownloader::Prepare() {
   named.type = kEventFileName;
   named.text = name;
   PostEvent(std::move(named));
+  if (!CheckSaveFolder()) {
+    status_ = kStatusSavePathError;
+    return false;
+  }
 
   // Without a digest to check, only a verified TLS connection vouches for
   // the bytes; over plain HTTP nothing is fetched at all.
@@ -271,7 +278,7 @@ bool CMultiDownloader::Prepare() {
   sized.value = total_size_;
   PostEvent(std::move(sized));
 
-  if (CheckFileSize(target_path_, false) && CheckMd5(target_path_, false)) {
+  if (IsOwnTarget() && CheckFileSize(target_path_, false) && CheckMd5(target_path_, false)) {
     LOG_INFO("[INFO] multi, is already downloaded.");
     status_ = kStatusAlreadyDownloaded;
     return false;

@@ -160,6 +160,8 @@ class CMultiDownloader : public IFileWriter {
   bool SaveResumeRecord();
   std::vector<ByteRange> MissingRanges() const;
   int64_t WrittenPrefix() const;
+  bool CheckSaveFolder();
+  bool IsOwnTarget();
   bool CheckFileSize(const std::string& path, bool report);
   bool CheckMd5(const std::string& path, bool report);
   void PostEvent(DownloadEvent event);
@@ -168,6 +170,9 @@ class CMultiDownloader : public IFileWriter {
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
   IFileCalls* files_ = &PlatformFileCalls();
+  // Running as root: only folders and files that no other user can change
+  // are used.
+  bool own_files_only_ = false;
   EngineTiming timing_;
   // Held while an event is delivered, so that disabling events is final.
   std::mutex events_lock_;

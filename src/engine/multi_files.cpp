@@ -13,6 +13,7 @@
 #include "net/url_parts.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/file_trust.h"
 
 namespace ns_Drav {
 
@@ -105,7 +106,7 @@ int64_t CMultiDownloader::QuerySize() {
 
 bool CMultiDownloader::CreateTempFileForPlan() {
   int error = 0;
-  int result = CreateTempFile(*files_, temp_path_, total_size_, &error);
+  int result = CreateTempFile(*files_, temp_path_, total_size_, own_files_only_, &error);
   LOG_INFO("[INFO] multi, create tmp file=[%s], ret=[%d][%d].", temp_path_.c_str(), result, error);
   if (result == kTempFileCreated)
     return true;
@@ -178,6 +179,36 @@ bool CMultiDownloader::SaveResumeRecord() {
     return false;
   }
   return true;
+}
+
+// Run as root, the package goes only into a folder that no other user can
+// change, reached without a link of theirs: in one they could write, a file
+// checked now could be replaced, or a link redirect the bytes, before the
+// package is used.
+bool CMultiDownloader::CheckSaveFolder() {
+  if (!own_files_only_)
+    return true;
+  int error = 0;
+  FolderTrust trust = CheckOwnFolder(save_dir_, &error);
+  if (trust == FolderTrust::kOwn)
+    return true;
+  LOG_ERROR("[ERROR] multi, save folder refused: %s! dir=[%s], error=[%d].", FolderTrustText(trust),
+            save_dir_.c_str(), error);
+  return false;
+}
+
+// A file another user planted under the package's name is never taken for
+// the package, even with the right bytes: they could change it later.
+bool CMultiDownloader::IsOwnTarget() {
+  if (!own_files_only_)
+    return true;
+  int error = 0;
+  int fd = files_->Open(target_path_, FileOpen::kExistingRead, &error);
+  if (fd < 0)
+    return false;
+  bool own = IsUsableFile(fd, target_path_, true);
+  files_->Close(fd);
+  return own;
 }
 
 bool CMultiDownloader::CheckFileSize(const std::string& path, bool report) {

@@ -67,7 +67,7 @@ bool CMultiDownloader::PlanRanges() {
   int64_t total = total_size_;
 
   std::map<int64_t, int64_t> record;
-  if (ReadResumeRecord(*files_, temp_path_, total, &record) && !record.empty() &&
+  if (ReadResumeRecord(*files_, temp_path_, total, own_files_only_, &record) && !record.empty() &&
       file_.OpenForWrite(temp_path_)) {
     LOG_INFO("[INFO] multi, resume download.");
     int64_t missing = 0;

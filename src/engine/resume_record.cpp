@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/download_file.h"
 #include "engine/file_finish.h"
 #include "foundation/log.h"
 #include "platform/file_io.h"
@@ -54,6 +55,7 @@ std::string EncodeResumeRecord(const std::vector<ByteRange>& entries) {
 bool ReadResumeRecord(IFileCalls& files,
                       const std::string& path,
                       int64_t totalSize,
+                      bool ownFilesOnly,
                       std::map<int64_t, int64_t>* entries) {
   entries->clear();
   int error = 0;
@@ -61,6 +63,8 @@ bool ReadResumeRecord(IFileCalls& files,
   if (fd < 0)
     return false;
   FdCloser closer(files, fd);
+  if (!IsUsableFile(fd, path, ownFilesOnly))
+    return false;
   int64_t size = GetFileSize(fd);
   if (totalSize <= 0 || size <= totalSize)
     return false;

@@ -29,10 +29,12 @@ std::string EncodeResumeRecord(const std::vector<ByteRange>& entries);
 // Reads the record of `path` for a package of `totalSize` bytes into
 // `entries` (start -> end). True only when the record is whole and every
 // entry keeps the rules (start <= end, both <= total, the sum of the lengths
-// not above total). Entries reaching past the package are cut to it.
+// not above total), and, with `ownFilesOnly`, the file is one of our own
+// (see IsUsableFile). Entries reaching past the package are cut to it.
 bool ReadResumeRecord(IFileCalls& files,
                       const std::string& path,
                       int64_t totalSize,
+                      bool ownFilesOnly,
                       std::map<int64_t, int64_t>* entries);
 
 // Cuts the file back to the package size, retrying while the file is held by

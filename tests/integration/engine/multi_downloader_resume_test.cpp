@@ -20,7 +20,7 @@ class MultiDownloaderResume : public EngineWorldTest {
   // Checks that every byte the record of `path` does not list is the
   // package's own byte: a resumed file can then have no hole.
   void ExpectNoHoles(const std::string& path, int64_t total, std::map<int64_t, int64_t>* record) {
-    ASSERT_TRUE(ReadResumeRecord(PlatformFileCalls(), path, total, record));
+    ASSERT_TRUE(ReadResumeRecord(PlatformFileCalls(), path, total, false, record));
     std::string temp = ReadFile(path);
     std::string source = ReadFile(Source());
     int64_t at = 0;

@@ -19,7 +19,7 @@ TEST(CreateTempFile, ReservesThePackageSizeInMissingFolders) {
   TempDir dir;
   std::string path = dir.path() + "a/b/c/pkg.exe.~P2S";
   int error = -1;
-  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 3 * 1024 * 1024 + 1, &error),
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 3 * 1024 * 1024 + 1, false, &error),
             kTempFileCreated);
   EXPECT_EQ(error, 0);
   struct stat info {};
@@ -34,9 +34,9 @@ TEST(CreateTempFile, ReplacesAnOldFileAndRefusesAnEmptyPath) {
   std::string path = dir.path() + "pkg.exe.~P2S";
   WriteFile(path, std::string(5000, 'x'));
   int error = 0;
-  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, false, &error), kTempFileCreated);
   EXPECT_EQ(ReadFile(path), std::string(10, '\0'));
-  EXPECT_EQ(CreateTempFile(PlatformFileCalls(), "", 10, &error), kTempFileEmptyPath);
+  EXPECT_EQ(CreateTempFile(PlatformFileCalls(), "", 10, false, &error), kTempFileEmptyPath);
 }
 
 TEST(CreateTempFile, NeverFollowsALinkPlantedAtItsPath) {
@@ -46,7 +46,7 @@ TEST(CreateTempFile, NeverFollowsALinkPlantedAtItsPath) {
   std::string path = dir.path() + "pkg.exe.~P2S";
   ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
   int error = 0;
-  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, false, &error), kTempFileCreated);
   EXPECT_EQ(ReadFile(victim), "keep");
 }
 
@@ -54,7 +54,7 @@ TEST(DownloadFile, WritesRangesSideBySideAndCutsAfterARecord) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 8 * 4096, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 8 * 4096, false, &error), kTempFileCreated);
   DownloadFile file;
   EXPECT_FALSE(file.WriteAt(0, 1, "x", false));  // nothing open yet
   ASSERT_TRUE(file.OpenForWrite(path));
@@ -84,7 +84,7 @@ TEST(DownloadFile, ARecordIsWrittenWhileRangesKeepWriting) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 64 * 4096, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 64 * 4096, false, &error), kTempFileCreated);
   DownloadFile file;
   ASSERT_TRUE(file.OpenForWrite(path));
   std::atomic<bool> recorded{false};
@@ -115,7 +115,7 @@ TEST(DownloadFile, ARecordWhoseCutFailsIsNotWrittenOverTheOldOne) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 100, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 100, false, &error), kTempFileCreated);
   FaultyFiles files;
   files.FailNth(kTruncateCall, 2, kErrorIoDevice);
   DownloadFile file;
@@ -133,7 +133,7 @@ TEST(DownloadFile, AFailingSyncOrCloseIsNoCleanClose) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, false, &error), kTempFileCreated);
   for (FileCall kind : {kSyncCall, kCloseCall}) {
     FaultyFiles files;
     files.FailNth(kind, 1, kErrorIoDevice);

@@ -29,7 +29,7 @@ class ReadResumeRecordTest : public ::testing::Test {
   // A package of kTotal bytes with `tail` after it.
   bool Read(const std::string& tail) {
     WriteFile(path_, std::string(kTotal, 'p') + tail);
-    return ReadResumeRecord(PlatformFileCalls(), path_, kTotal, &entries_);
+    return ReadResumeRecord(PlatformFileCalls(), path_, kTotal, false, &entries_);
   }
   TempDir dir_;
   std::string path_ = dir_.path() + "pkg.exe.~P2S";
@@ -61,7 +61,7 @@ TEST_F(ReadResumeRecordTest, IgnoresDamagedRecords) {
   };
   for (const Case& c : cases)
     EXPECT_FALSE(Read(c.tail)) << c.what;
-  EXPECT_FALSE(ReadResumeRecord(PlatformFileCalls(), dir_.path() + "missing", kTotal, &entries_));
+  EXPECT_FALSE(ReadResumeRecord(PlatformFileCalls(), dir_.path() + "missing", kTotal, false, &entries_));
 }
 
 TEST_F(ReadResumeRecordTest, AcceptsAnEndAtTheTotalSizeButKeepsItInside) {
