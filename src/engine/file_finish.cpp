@@ -1,7 +1,5 @@
 #include "engine/file_finish.h"
 
-#include <thread>
-
 #include "foundation/log.h"
 #include "platform/file_holders.h"
 #include "platform/file_io.h"
@@ -18,6 +16,7 @@ bool MoveToTarget(IFileCalls& files,
                   const std::string& tempPath,
                   const std::string& targetPath,
                   const EngineTiming& timing,
+                  const RetryWait& wait,
                   int* systemError) {
   int error = 0;
   for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
@@ -31,7 +30,10 @@ bool MoveToTarget(IFileCalls& files,
     LOG_ERROR("[ERROR] rename failed, try=%d, err=%d", attempt, error);
     if (error == kErrorUserMappedFile || error == kErrorSharingViolation)
       ReportLockingProcesses(tempPath);
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * timing.retrySecondMs));
+    if (!wait(attempt * timing.retrySecondMs)) {
+      *systemError = error;
+      return false;
+    }
   }
   LOG_ERROR("[ERROR] multi, revert file name failed! error=[%d].", error);
   *systemError = error;

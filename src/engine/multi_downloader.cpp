@@ -364,12 +364,13 @@ bool CMultiDownloader::RunAttempt() {
 
 bool CMultiDownloader::FinishAttempt() {
   int64_t total = total_size_;
-  if (status_ == kStatusSuccess)
-    RemoveResumeRecord(*files_, temp_path_, total, timing_);
+  RetryWait wait = [this](int64_t ms) { return WaitMs(ms); };
+  if (status_ == kStatusSuccess && !RemoveResumeRecord(*files_, temp_path_, total, timing_, wait))
+    status_ = kStatusCanceled;
   if (status_ == kStatusSuccess && CheckFileSize(temp_path_, true) &&
       (server_md5_.size() < 4 || CheckMd5(temp_path_, true))) {
     int error = 0;
-    if (MoveToTarget(*files_, temp_path_, target_path_, timing_, &error)) {
+    if (MoveToTarget(*files_, temp_path_, target_path_, timing_, wait, &error)) {
       LOG_INFO("[INFO] multi, download success.");
       follower_.reset();
       ReleaseWorkers();
@@ -377,8 +378,12 @@ bool CMultiDownloader::FinishAttempt() {
       PostSimple(kEventAttemptEnd, retry_, status_);
       return true;
     }
-    PostSimple(kEventFileError, kFileErrorRenameFailed, error);
-    status_ = kStatusFileFailed;
+    if (canceled()) {
+      status_ = kStatusCanceled;  // the retries ended with the cancel
+    } else {
+      PostSimple(kEventFileError, kFileErrorRenameFailed, error);
+      status_ = kStatusFileFailed;
+    }
   }
   LOG_ERROR("[ERROR] multi, download failed! retry=[%d], status=[%d]", retry_.load(),
             status_.load());

@@ -234,7 +234,8 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
       int64_t delay = attempt * timing_.md5RetryStepMs;
       LOG_INFO("[INFO] multi, check md5 retry=[%d/%d], delay=[%d]ms.", attempt, kMd5Tries,
                static_cast<int>(delay));
-      WaitMs(delay);
+      if (!WaitMs(delay))
+        break;
     }
     std::string digest;
     // The first check takes the digest hashed while the file arrived.
@@ -268,7 +269,8 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
                static_cast<int>(GetTickCountMs() - started));
     }
     files_->Close(fd);
-    WaitMs(timing_.md5ReflushWaitMs);
+    if (!WaitMs(timing_.md5ReflushWaitMs))
+      break;
     digest = FileMd5(*files_, path);
     if (Md5ListContains(server_md5_, digest)) {
       LOG_INFO("[INFO] multi, check md5 ok after re-flush, file_md5=[%s].", digest.c_str());
@@ -277,6 +279,11 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
       LOG_ERROR("[ERROR] multi, check md5 still failed after re-flush! file_md5=[%s].",
                 digest.c_str());
     }
+  }
+  if (!matched && canceled()) {
+    if (report)
+      status_ = kStatusCanceled;  // the checks ended with the cancel
+    return false;
   }
   if (!matched) {
     LOG_ERROR("[ERROR] multi, check md5 failed after all retries!");

@@ -1,7 +1,5 @@
 #include "engine/resume_record.h"
 
-#include <thread>
-
 #include "engine/download_file.h"
 #include "engine/file_finish.h"
 #include "foundation/log.h"
@@ -97,10 +95,11 @@ bool ReadResumeRecord(IFileCalls& files,
   return true;
 }
 
-void RemoveResumeRecord(IFileCalls& files,
+bool RemoveResumeRecord(IFileCalls& files,
                         const std::string& path,
                         int64_t totalSize,
-                        const EngineTiming& timing) {
+                        const EngineTiming& timing,
+                        const RetryWait& wait) {
   for (int attempt = 1; attempt <= kRemoveTries; ++attempt) {
     int error = 0;
     int fd = files.Open(path, FileOpen::kExistingReadWrite, &error);
@@ -109,13 +108,15 @@ void RemoveResumeRecord(IFileCalls& files,
       files.Close(fd);
     }
     if (error == kErrorSuccess)
-      return;
+      return true;
     LOG_ERROR("[ERROR] multi, remove cache info failed! err=[%d].", error);
     if (error != kErrorUserMappedFile && error != kErrorSharingViolation)
-      return;
+      return true;
     ReportLockingProcesses(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * timing.retrySecondMs));
+    if (!wait(attempt * timing.retrySecondMs))
+      return false;
   }
+  return true;
 }
 
 }  // namespace ns_Drav

@@ -15,6 +15,7 @@
 
 #include "engine/engine_timing.h"
 #include "engine/file_calls.h"
+#include "engine/file_finish.h"
 
 namespace ns_Drav {
 
@@ -38,11 +39,13 @@ bool ReadResumeRecord(IFileCalls& files,
                       std::map<int64_t, int64_t>* entries);
 
 // Cuts the file back to the package size, retrying while the file is held by
-// another program (up to 15 tries, the n-th waiting n retry-seconds).
-void RemoveResumeRecord(IFileCalls& files,
+// another program (up to 15 tries, the n-th waiting n retry-seconds). False
+// only when `wait` was cut short by a cancel.
+bool RemoveResumeRecord(IFileCalls& files,
                         const std::string& path,
                         int64_t totalSize,
-                        const EngineTiming& timing);
+                        const EngineTiming& timing,
+                        const RetryWait& wait);
 
 }  // namespace ns_Drav
 

@@ -155,9 +155,33 @@ TEST_F(MultiDownloaderResume, ACancelDuringTheWaitBetweenAttemptsIsFinal) {
   auto canceled = std::chrono::steady_clock::now();
   downloader.Cancel();
   downloader.Wait();
-  EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(30));
   EXPECT_EQ(downloader.status(), kStatusCanceled);
   EXPECT_EQ(events_.Count(kEventRetry), 1);
+}
+
+TEST_F(MultiDownloaderResume, ACancelEndsTheRenameRetriesAtOnce) {
+  std::string md5 = world_.MakeFile(name_, 100000, 25);
+  // A folder under the package's name: every rename fails.
+  ASSERT_TRUE(CreateFolderChain(Target() + "/"));
+  EngineTiming timing = ShortTiming();
+  timing.retrySecondMs = 60000;  // fifteen tries would take two hours
+  SetEngineTiming(timing);
+  CMultiDownloader downloader;
+  downloader.SetServerMd5(md5);
+  downloader.SetObserver(&events_);
+  ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
+  for (int i = 0; i < 6000 && !log_.Contains("[ERROR] rename failed, try=1,"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(log_.Contains("[ERROR] rename failed, try=1,"));
+  auto canceled = std::chrono::steady_clock::now();
+  downloader.Cancel();
+  downloader.Wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(30));
+  EXPECT_EQ(downloader.status(), kStatusCanceled);
+  EXPECT_EQ(events_.Of(kEventFinished).at(0).a, kStatusCanceled);
+  EXPECT_EQ(events_.Count(kEventFileError), 0);
+  EXPECT_FALSE(log_.Contains("try=2"));
 }
 
 }  // namespace

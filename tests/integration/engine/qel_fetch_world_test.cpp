@@ -174,5 +174,21 @@ TEST_F(QelFetchWorld, KilledAtAnyMomentItNeverPutsAWrongFileInPlace) {
   EXPECT_GE(resumed, 1) << "no killed run left a checkpoint to resume from";
 }
 
+TEST_F(QelFetchWorld, ASigtermEndsTheRenameRetriesAtOnce) {
+  std::string md5 = world_.MakeFile(name_, 100000, 34);
+  // A folder under the package's name: the fifteen renames would wait 120 s.
+  ASSERT_TRUE(CreateFolderChain(FetchTarget() + "/"));
+  pid_t pid = Start(FetchArgs(md5));
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadFile(dir_.path() + "fetch.log").find("rename failed, try=1,") != std::string::npos;
+  }));
+  kill(pid, SIGTERM);
+  int code = -1;
+  // Far below the retries' two minutes; only a bound for a machine under load.
+  ASSERT_EQ(WaitProcess(pid, 60000, &code), WaitResult::kExited);
+  EXPECT_EQ(code, 13);
+  EXPECT_EQ(ReadFile(dir_.path() + "fetch.log").find("rename failed, try=2,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ns_Drav

@@ -61,7 +61,8 @@ TEST_F(ReadResumeRecordTest, IgnoresDamagedRecords) {
   };
   for (const Case& c : cases)
     EXPECT_FALSE(Read(c.tail)) << c.what;
-  EXPECT_FALSE(ReadResumeRecord(PlatformFileCalls(), dir_.path() + "missing", kTotal, false, &entries_));
+  EXPECT_FALSE(
+      ReadResumeRecord(PlatformFileCalls(), dir_.path() + "missing", kTotal, false, &entries_));
 }
 
 TEST_F(ReadResumeRecordTest, AcceptsAnEndAtTheTotalSizeButKeepsItInside) {
@@ -72,7 +73,8 @@ TEST_F(ReadResumeRecordTest, AcceptsAnEndAtTheTotalSizeButKeepsItInside) {
 TEST_F(ReadResumeRecordTest, RemoveCutsTheFileBackToThePackage) {
   WriteFile(path_, std::string(kTotal, 'p') + EncodeResumeRecord({{1, 2}}));
   EngineTiming timing;
-  RemoveResumeRecord(PlatformFileCalls(), path_, kTotal, timing);
+  EXPECT_TRUE(
+      RemoveResumeRecord(PlatformFileCalls(), path_, kTotal, timing, [](int64_t) { return true; }));
   EXPECT_EQ(ReadFile(path_), std::string(kTotal, 'p'));
 }
 
