@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/background_job.h"
 #include "engine/connection_tuner.h"
 #include "engine/download_event.h"
 #include "engine/download_file.h"
@@ -155,7 +156,6 @@ class CMultiDownloader : public IFileWriter {
   // Reports progress; a checkpoint is due after every 30 MiB while ranges
   // still run.
   void ProgressTick(bool checkpoints = true);
-  void StartCheckpoint();
   void JoinCheckpoint();
   bool SaveResumeRecord();
   std::vector<ByteRange> MissingRanges() const;
@@ -227,8 +227,9 @@ class CMultiDownloader : public IFileWriter {
   // The last pass left finished workers for the next one.
   bool backlog_ = false;
 
-  std::thread checkpoint_thread_;
-  std::atomic<bool> checkpoint_busy_{false};
+  // Saves the resume record beside the transfers; one that falls due while
+  // the last is still writing follows it at once.
+  BackgroundJob checkpoint_{[this] { SaveResumeRecord(); }};
   std::thread thread_;
 };
 

@@ -142,28 +142,12 @@ void CMultiDownloader::ProgressTick(bool checkpoints) {
     last_checkpoint_ = 0;
   if (checkpoints && downloaded - last_checkpoint_ >= kCheckpointEvery) {
     last_checkpoint_ = downloaded;
-    StartCheckpoint();
-  }
-}
-
-void CMultiDownloader::StartCheckpoint() {
-  if (checkpoint_busy_.load())
-    return;  // the previous one is still writing; the next tick tries again
-  JoinCheckpoint();
-  checkpoint_busy_ = true;
-  try {
-    checkpoint_thread_ = std::thread([this] {
-      SaveResumeRecord();
-      checkpoint_busy_ = false;
-    });
-  } catch (const std::system_error&) {
-    checkpoint_busy_ = false;
+    checkpoint_.Request();
   }
 }
 
 void CMultiDownloader::JoinCheckpoint() {
-  if (checkpoint_thread_.joinable())
-    checkpoint_thread_.join();
+  checkpoint_.Wait();
 }
 
 bool CMultiDownloader::SaveResumeRecord() {
