@@ -108,9 +108,21 @@ TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
     CMultiDownloader downloader;
     downloader.SetServerMd5(md5);
     ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
-    WaitForBytes(downloader, 34 * 1024 * 1024);
-    // What a killed process would leave behind, taken while the ranges run.
-    std::filesystem::copy_file(TempPath(dir_.path()), TempPath(copy.path()));
+    // What a killed process would leave behind, taken while the ranges run,
+    // once the file carries a checkpoint (a copy taken while one is being
+    // written holds none and is taken again).
+    bool copied = false;
+    for (int i = 0; i < 6000 && !copied && !downloader.finished(); ++i) {
+      std::error_code error;
+      copied =
+          ReadResumeRecord(PlatformFileCalls(), TempPath(dir_.path()), size, false, &record) &&
+          std::filesystem::copy_file(TempPath(dir_.path()), TempPath(copy.path()),
+                                     std::filesystem::copy_options::overwrite_existing, error) &&
+          ReadResumeRecord(PlatformFileCalls(), TempPath(copy.path()), size, false, &record);
+      if (!copied)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(copied) << "no checkpoint while the ranges ran";
     downloader.Cancel();
   }
   ExpectNoHoles(TempPath(copy.path()), size, &record);

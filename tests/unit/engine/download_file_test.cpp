@@ -88,25 +88,33 @@ TEST(DownloadFile, ARecordIsWrittenWhileRangesKeepWriting) {
   DownloadFile file;
   ASSERT_TRUE(file.OpenForWrite(path));
   std::atomic<bool> recorded{false};
-  std::atomic<bool> writing{true};
+  std::atomic<bool> starved{false};
+  std::atomic<int> writing{0};
   std::vector<std::thread> writers;
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
       std::string block(4096, static_cast<char>('a' + i));
-      // A stream of range writes with no gap, as at full speed; it stops by
-      // itself after a while so that a starved record fails the test, not
-      // the run.
-      for (int n = 0; n < 200000 && !recorded; ++n)
+      // A stream of range writes with no gap, as at full speed, until the
+      // record is in; the bound only ends a starved record's test.
+      auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      for (int n = 0; !recorded; ++n) {
         file.WriteAt((i * 8 + n % 8) * 4096, 4096, block.data(), false);
-      writing = writing && recorded;
+        if (n == 0)
+          ++writing;
+        if (std::chrono::steady_clock::now() > give_up) {
+          starved = true;
+          break;
+        }
+      }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (writing < 8)
+    std::this_thread::yield();
   EXPECT_TRUE(file.WriteAt(64 * 4096, 3, "rec", true));
   recorded = true;
   for (auto& writer : writers)
     writer.join();
-  EXPECT_TRUE(writing) << "the record waited until the range writes ran out";
+  EXPECT_FALSE(starved) << "the record waited until the range writes ran out";
   EXPECT_TRUE(file.FlushAndClose());
   EXPECT_EQ(ReadFile(path).substr(64 * 4096), "rec");
 }
