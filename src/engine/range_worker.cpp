@@ -7,8 +7,9 @@
 #include <set>
 #include <system_error>
 
-#include "net/url_parts.h"
+#include "engine/content_range.h"
 #include "foundation/log.h"
+#include "net/url_parts.h"
 #include "platform/clock.h"
 
 namespace ns_Drav {
@@ -26,18 +27,6 @@ constexpr int64_t kWriteBlock = 128 * 1024;
 
 int64_t WallSeconds() {
   return static_cast<int64_t>(time(nullptr));
-}
-
-// The first byte of a "bytes a-b/total" Content-Range value and its total
-// (-1 when "*"); false when the value is not of that form.
-bool ParseContentRange(const char* value, int64_t* first, int64_t* total) {
-  long long a = 0, b = 0;
-  char rest[32] = {0};
-  if (sscanf(value, " bytes %lld-%lld/%31s", &a, &b, rest) != 3 || a < 0 || b < a)
-    return false;
-  *first = a;
-  *total = strcmp(rest, "*") == 0 ? -1 : strtoll(rest, nullptr, 10);
-  return true;
 }
 
 }  // namespace

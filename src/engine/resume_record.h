@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_timing.h"
@@ -26,6 +27,17 @@ struct ByteRange {
 
 // The bytes that go after the package data: the entries, then their count.
 std::string EncodeResumeRecord(const std::vector<ByteRange>& entries);
+
+// More entries than any download keeps ranges; few enough that a damaged
+// count can't make the reader take memory without end.
+constexpr int64_t kMostRecordEntries = 1 << 20;
+
+// Reads `tail`, the bytes after a package of `totalSize` bytes, as a record
+// by the rules of ReadResumeRecord; two entries that share a byte, or none
+// that names a byte of the package, also make it no record.
+bool ParseResumeRecord(std::string_view tail,
+                       int64_t totalSize,
+                       std::map<int64_t, int64_t>* entries);
 
 // Reads the record of `path` for a package of `totalSize` bytes into
 // `entries` (start -> end). True only when the record is whole and every

@@ -58,6 +58,9 @@ TEST_F(ReadResumeRecordTest, IgnoresDamagedRecords) {
       {"negative start", EncodeResumeRecord({{-5, 10}})},
       {"lengths above the package size", EncodeResumeRecord({{0, 999}, {0, 999}})},
       {"one bad entry among good ones", EncodeResumeRecord({{0, 9}, {30, 20}, {40, 49}})},
+      {"entries that overlap", EncodeResumeRecord({{0, 9}, {5, 14}})},
+      {"one start twice", EncodeResumeRecord({{0, 99}, {0, 9}})},
+      {"only the byte past the package", EncodeResumeRecord({{1000, 1000}})},
   };
   for (const Case& c : cases)
     EXPECT_FALSE(Read(c.tail)) << c.what;
