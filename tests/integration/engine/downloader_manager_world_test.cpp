@@ -229,8 +229,14 @@ TEST_F(FacadeWorld, KeepsServerCountsWithinWhatTheEngineCarries) {
 }
 
 TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
-  std::string md5 = world_.MakeFile(name_, 16 * 1024 * 1024, 28);
-  Slow(name_, 64 * 1024);
+  // A file per task number: tasks of different numbers never share a file,
+  // a number added again waits for its old task to end.
+  auto file_of = [this](int id) { return name_ + "." + std::to_string(id); };
+  std::string md5;
+  for (int id = 1; id <= 3; ++id) {
+    md5 = world_.MakeFile(file_of(id), 16 * 1024 * 1024, 28);
+    Slow(file_of(id), 64 * 1024);
+  }
   auto manager = std::make_unique<DownloaderManager>();
   manager->SetCallBack(&callback_);
   std::atomic<bool> go{true};
@@ -241,7 +247,7 @@ TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
         int id = 1 + (t + i) % 3;
         switch (i % 4) {
           case 0:
-            Add(*manager, id, md5);
+            Add(*manager, id, md5, file_of(id));
             break;
           case 1:
             manager->RemoveTaskIfExists(id);
@@ -274,6 +280,8 @@ TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
   for (int id = 1; id <= 3; ++id) {
     for (int status : callback_.Ends(id))
       EXPECT_TRUE(status == kStatusCanceled || status == kStatusSuccess) << status;
+    world_.Clear(file_of(id));
+    unlink((world_.root() + file_of(id)).c_str());
   }
 }
 
