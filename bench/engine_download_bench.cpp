@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "net/curl_request.h"
-#include "net/curl_setup.h"
 #include "engine/download_status.h"
 #include "engine/multi_downloader.h"
 #include "foundation/digest.h"
 #include "foundation/json_object.h"
 #include "foundation/log.h"
-#include "foundation/path.h"
+#include "net/curl_request.h"
+#include "net/curl_setup.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/log_system.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
                          &status, 10);
   }
   if (!options.log.empty())
-    simpleLog::Create(options.log);
+    simpleLog::Create(options.log, RealLogSystem());
   ns_Drav::SetCaBundle(ca);
   std::string url = options.https
                         ? "https://127.0.0.2:" + std::to_string(https_port) + "/files/" + name

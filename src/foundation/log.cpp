@@ -1,16 +1,11 @@
 #include "foundation/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
-#include <vector>
 
+#include "foundation/file_util.h"
 #include "foundation/path.h"
 #include "foundation/text.h"
 
@@ -20,14 +15,7 @@ std::atomic<simpleLog*> g_instance{nullptr};
 std::mutex g_create_lock;
 
 constexpr size_t kFamilyLimit = 5;
-
-bool Exists(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0)
-    return false;
-  close(fd);
-  return true;
-}
+constexpr unsigned kLogFileMode = 0600;
 
 std::string Format(const char* format, va_list args) {
   va_list copy;
@@ -44,21 +32,10 @@ std::string Format(const char* format, va_list args) {
   return out;
 }
 
-std::string Prefix() {
-  time_t now = time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char buffer[96];
-  snprintf(buffer, sizeof(buffer), "[%4d-%02d-%02d %d:%02d:%02d] %ld - ", t.tm_year + 1900,
-           t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-           static_cast<long>(syscall(SYS_gettid)));
-  return buffer;
-}
-
 }  // namespace
 
-simpleLog::simpleLog(std::string path, bool backup_on_start)
-    : configured_(std::move(path)), backup_on_start_(backup_on_start) {}
+simpleLog::simpleLog(std::string path, const LogSystem& system, bool backup_on_start)
+    : configured_(std::move(path)), system_(system), backup_on_start_(backup_on_start) {}
 
 void simpleLog::Init() {
   if (configured_.empty())
@@ -67,10 +44,7 @@ void simpleLog::Init() {
   if (!backup_on_start_ || path_.empty())
     return;
   Prune();
-  time_t now = time(nullptr);
-  std::tm today{};
-  localtime_r(&now, &today);
-  rename(path_.c_str(), BackupName(today).c_str());
+  system_.rename_file(path_, BackupName(system_.local_time()));
 }
 
 std::string simpleLog::BackupName(const std::tm& day) const {
@@ -80,7 +54,7 @@ std::string simpleLog::BackupName(const std::tm& day) const {
   char date[32];
   snprintf(date, sizeof(date), "_%4d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
   std::string name = folder + stem + date + ext;
-  for (int counter = 1; Exists(name); ++counter)
+  for (int counter = 1; OpensWithoutLink(name); ++counter)
     name = folder + stem + date + "_" + std::to_string(counter) + ext;
   return name;
 }
@@ -90,31 +64,29 @@ std::string simpleLog::BackupName(const std::tm& day) const {
 void simpleLog::Prune() const {
   std::string stem = FileStem(path_);
   std::string ext = FileExtension(path_);
-  std::map<time_t, std::string> by_time;
-  for (const std::string& file : ListFiles(FolderOf(path_), false, false)) {
-    if (file.find(stem) == std::string::npos || file.find(ext) == std::string::npos)
+  std::map<int64_t, std::string> by_time;
+  for (const LogFile& file : system_.list_files(FolderOf(path_))) {
+    if (file.path.find(stem) == std::string::npos || file.path.find(ext) == std::string::npos)
       continue;
-    struct stat st;
-    time_t mtime = lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mtime : 0;
-    by_time[mtime] = file;
+    by_time[file.modified_ns] = file.path;
   }
   while (by_time.size() > kFamilyLimit) {
-    unlink(by_time.begin()->second.c_str());
+    system_.remove_file(by_time.begin()->second);
     by_time.erase(by_time.begin());
   }
 }
 
+std::string simpleLog::Prefix() const {
+  std::tm t = system_.local_time();
+  char buffer[96];
+  snprintf(buffer, sizeof(buffer), "[%4d-%02d-%02d %d:%02d:%02d] %ld - ", t.tm_year + 1900,
+           t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, system_.thread_id());
+  return buffer;
+}
+
 void simpleLog::WriteLine(const std::string& message) {
   std::lock_guard<std::mutex> hold(lock_);
-  // No link is ever followed: root must not append through a link that
-  // someone else planted.
-  int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    return;
-  std::string line = Prefix() + message + "\n";
-  ssize_t written = write(fd, line.data(), line.size());
-  (void)written;
-  close(fd);
+  AppendToFile(path_, Prefix() + message + "\n", kLogFileMode);
 }
 
 void simpleLog::Log(simpleLog* log, int /*level*/, const char* format, ...) {
@@ -127,11 +99,11 @@ void simpleLog::Log(simpleLog* log, int /*level*/, const char* format, ...) {
   log->WriteLine(WideToAnsi(message));
 }
 
-simpleLog* simpleLog::Create(const std::string& path) {
+simpleLog* simpleLog::Create(const std::string& path, const LogSystem& system) {
   std::lock_guard<std::mutex> hold(g_create_lock);
   if (simpleLog* existing = g_instance.load())
     return existing;
-  auto* log = new simpleLog(path);  // lives until the process ends
+  auto* log = new simpleLog(path, system);  // lives until the process ends
   log->Init();
   g_instance.store(log);
   return log;
@@ -139,8 +111,4 @@ simpleLog* simpleLog::Create(const std::string& path) {
 
 simpleLog* simpleLog::Instance() {
   return g_instance.load(std::memory_order_acquire);
-}
-
-std::string LogFolder() {
-  return GetPrivateTempFolder();
 }

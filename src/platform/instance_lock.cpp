@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
-#include "foundation/path.h"
+#include "platform/file_system.h"
+#include "platform/known_folders.h"
+#include "platform/sysroot.h"
 
 namespace {
 

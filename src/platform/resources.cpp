@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 
+#include "foundation/file_util.h"
 #include "platform/transfer_all.h"
 #include "platform/zip_memory_io.h"
 
@@ -241,24 +242,30 @@ bool BuildArchive(const std::map<std::string, std::string>& entries,
   return ok;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  return TransferAll(data.data(), data.size(),
-                     [fd](const char* at, size_t left) { return write(fd, at, left); });
+std::string ErrnoText(const std::string& what, int error = errno) {
+  return what + ": " + strerror(error);
 }
 
-bool CopyPrefix(int from, int to, uint64_t length) {
-  std::string chunk;
-  for (uint64_t done = 0; done < length;) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, 1 << 20));
-    if (!ReadAt(from, done, n, &chunk) || !WriteAll(to, chunk))
-      return false;
-    done += n;
+// The program part of the open executable (what comes before its archive)
+// and its mode.
+bool ReadProgram(int fd,
+                 const std::string& exe,
+                 std::string* program,
+                 unsigned* mode,
+                 std::string* error) {
+  struct stat st;
+  std::string old_archive;
+  uint64_t start = 0;
+  if (LoadArchive(fd, &old_archive, &start) == ResourceStatus::kUnreadable || fstat(fd, &st) != 0) {
+    *error = exe + ": the resource archive is damaged";
+    return false;
   }
+  if (!ReadAt(fd, 0, static_cast<size_t>(start), program)) {
+    *error = ErrnoText(exe);
+    return false;
+  }
+  *mode = st.st_mode & 07777;
   return true;
-}
-
-std::string ErrnoText(const std::string& what) {
-  return what + ": " + strerror(errno);
 }
 
 }  // namespace
@@ -328,39 +335,17 @@ bool WriteResources(const std::string& exe,
     *error = ErrnoText(exe);
     return false;
   }
-  struct stat st;
-  std::string old_archive;
-  uint64_t start = 0;
-  ResourceStatus status = LoadArchive(fd, &old_archive, &start);
-  std::string archive;
-  bool ok = status != ResourceStatus::kUnreadable && fstat(fd, &st) == 0;
-  if (!ok)
-    *error = exe + ": the resource archive is damaged";
-  else
-    ok = BuildArchive(entries, &archive, error);
-
-  std::string temp = exe + ".res-XXXXXX";
-  int out = ok ? mkstemp(temp.data()) : -1;
-  if (ok && out < 0) {
-    *error = ErrnoText(temp);
-    ok = false;
-  }
-  if (out >= 0) {
-    ok = CopyPrefix(fd, out, start) && WriteAll(out, archive) &&
-         fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
-    if (!ok)
-      *error = ErrnoText(temp);
-    if (close(out) != 0 && ok) {
-      *error = ErrnoText(temp);
-      ok = false;
-    }
-    if (ok && rename(temp.c_str(), exe.c_str()) != 0) {
-      *error = ErrnoText(exe);
-      ok = false;
-    }
-    if (!ok)
-      unlink(temp.c_str());
-  }
+  std::string image;
+  unsigned mode = 0;
+  bool ok = ReadProgram(fd, exe, &image, &mode, error);
   close(fd);
-  return ok;
+  std::string archive;
+  if (!ok || !BuildArchive(entries, &archive, error))
+    return false;
+  image += archive;
+  if (int failed = ReplaceFile(exe, image, mode)) {
+    *error = ErrnoText(exe, failed);
+    return false;
+  }
+  return true;
 }

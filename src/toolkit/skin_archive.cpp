@@ -3,9 +3,8 @@
 #include <unzip.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "foundation/file_util.h"
 #include "foundation/log.h"
 #include "platform/resources.h"
 #include "platform/zip_memory_io.h"
@@ -52,14 +51,12 @@ bool SkinArchive::Open(std::string bytes) {
 }
 
 bool SkinArchive::OpenFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (ReadWholeFile(path, &bytes) != 0) {
     LOG_ERROR("[ERROR] SkinArchive, cannot open file=[%s]", path.c_str());
     return false;
   }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return Open(bytes.str());
+  return Open(std::move(bytes));
 }
 
 bool SkinArchive::Contains(const std::string& name) const {

@@ -10,7 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "foundation/path.h"
+#include "platform/file_system.h"
+#include "platform/log_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::string Today() {
 
 TEST(Log, LineFormat) {
   TempDir dir;
-  simpleLog log(dir.path() + "hvQEL.log");
+  simpleLog log(dir.path() + "hvQEL.log", RealLogSystem());
   log.Init();
   simpleLog::Log(&log, kLogInfo, "[INFO] start, fork=[%d].", 0);
   simpleLog::Log(&log, kLogError, "[ERROR] %s, n=[%lld]!", "x", 1LL << 40);
@@ -65,7 +66,7 @@ TEST(Log, HourWithoutLeadingZero) {
   ScopedEnv tz("TZ", zone.c_str());
   tzset();
   TempDir dir;
-  simpleLog log(dir.path() + "a.log", false);
+  simpleLog log(dir.path() + "a.log", RealLogSystem(), false);
   log.Init();
   simpleLog::Log(&log, kLogInfo, "x");
   std::string line = ReadFile(dir.path() + "a.log");
@@ -77,7 +78,7 @@ TEST(Log, EachRunOnOneDayGetsTheNextBackupName) {
   TempDir dir;
   std::string path = dir.path() + "hvQEL.log";
   for (int run = 0; run < 4; ++run) {
-    simpleLog log(path);
+    simpleLog log(path, RealLogSystem());
     log.Init();
     simpleLog::Log(&log, kLogInfo, "run %d", run);
   }
@@ -113,7 +114,7 @@ TEST(Log, PruningKeepsFiveOfTheFamilyAndNothingElseIsTouched) {
   }
   mkdir((d + "hvQEL_folder.log").c_str(), 0700);
 
-  simpleLog log(d + "hvQEL.log");
+  simpleLog log(d + "hvQEL.log", RealLogSystem());
   log.Init();
 
   std::vector<std::string> left = ListFiles(d, false, true);
@@ -131,11 +132,11 @@ TEST(Log, PruningKeepsFiveOfTheFamilyAndNothingElseIsTouched) {
 }
 
 TEST(Log, UnwritablePathDropsLinesQuietly) {
-  simpleLog log("/nonexistent-folder/qel/hvQEL.log");
+  simpleLog log("/nonexistent-folder/qel/hvQEL.log", RealLogSystem());
   log.Init();
   simpleLog::Log(&log, kLogInfo, "lost");
   simpleLog::Log(nullptr, kLogInfo, "nowhere");
-  simpleLog empty("");
+  simpleLog empty("", RealLogSystem());
   empty.Init();
   simpleLog::Log(&empty, kLogInfo, "lost too");
   SUCCEED();
@@ -146,7 +147,7 @@ TEST(Log, NeverWritesThroughALink) {
   std::string victim = dir.path() + "victim";
   WriteFile(victim, "precious\n");
   symlink(victim.c_str(), (dir.path() + "hvQEL.log").c_str());
-  simpleLog log(dir.path() + "hvQEL.log", false);
+  simpleLog log(dir.path() + "hvQEL.log", RealLogSystem(), false);
   log.Init();
   simpleLog::Log(&log, kLogInfo, "[INFO] should not land");
   EXPECT_EQ(ReadFile(victim), "precious\n");
@@ -154,7 +155,7 @@ TEST(Log, NeverWritesThroughALink) {
 
 TEST(Log, LinesOfManyThreadsNeverInterleave) {
   TempDir dir;
-  simpleLog log(dir.path() + "t.log", false);
+  simpleLog log(dir.path() + "t.log", RealLogSystem(), false);
   log.Init();
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
