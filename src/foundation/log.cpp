@@ -32,7 +32,35 @@ std::string Format(const char* format, va_list args) {
   return out;
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "YYYY-MM-DD" with an optional "_N", N from 1 as the log counts.
+bool IsBackupMark(std::string_view mark) {
+  if (mark.size() < 10 || !AllDigits(mark.substr(0, 4)) || mark[4] != '-' ||
+      !AllDigits(mark.substr(5, 2)) || mark[7] != '-' || !AllDigits(mark.substr(8, 2)))
+    return false;
+  std::string_view counter = mark.substr(10);
+  if (counter.empty())
+    return true;
+  return counter.size() >= 2 && counter[0] == '_' && counter[1] != '0' &&
+         AllDigits(counter.substr(1));
+}
+
 }  // namespace
+
+bool IsLogFamilyName(const std::string& log_path, std::string_view name) {
+  std::string stem = FileStem(log_path);
+  std::string ext = FileExtension(log_path);
+  if (name == stem + ext)
+    return true;
+  size_t fixed = stem.size() + 1 + ext.size();
+  if (name.size() <= fixed || name.substr(0, stem.size() + 1) != stem + "_" ||
+      name.substr(name.size() - ext.size()) != ext)
+    return false;
+  return IsBackupMark(name.substr(stem.size() + 1, name.size() - fixed));
+}
 
 simpleLog::simpleLog(std::string path, const LogSystem& system, bool backup_on_start)
     : configured_(std::move(path)), system_(system), backup_on_start_(backup_on_start) {}
@@ -59,16 +87,15 @@ std::string simpleLog::BackupName(const std::tm& day) const {
   return name;
 }
 
-// Keeps the newest five files of this log's family (the names that contain
-// both its stem and its extension). Two files with the same time count once.
+// Keeps the newest five regular files of this log's family (the current
+// file and its dated backups); nothing else of the folder is touched. Two
+// files with the same time count once: the one listed later stays in.
 void simpleLog::Prune() const {
-  std::string stem = FileStem(path_);
-  std::string ext = FileExtension(path_);
+  std::string folder = FolderOf(path_);
   std::map<int64_t, std::string> by_time;
-  for (const LogFile& file : system_.list_files(FolderOf(path_))) {
-    if (file.path.find(stem) == std::string::npos || file.path.find(ext) == std::string::npos)
-      continue;
-    by_time[file.modified_ns] = file.path;
+  for (const LogFile& file : system_.list_files(folder.empty() ? "./" : folder)) {
+    if (IsLogFamilyName(path_, FileNameOf(file.path)))
+      by_time[file.modified_ns] = file.path;
   }
   while (by_time.size() > kFamilyLimit) {
     system_.remove_file(by_time.begin()->second);

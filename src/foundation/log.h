@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum LogLevel { kLogError = 1, kLogWarn = 2, kLogInfo = 3 };
@@ -67,6 +68,11 @@ class simpleLog {
   LogSystem system_;
   bool backup_on_start_;
 };
+
+// True when `name` (a file name, no folder) is the log file of `log_path`
+// or one of the backups the log makes of it: stem, "_", the date as
+// YYYY-MM-DD, an optional "_N", extension.
+bool IsLogFamilyName(const std::string& log_path, std::string_view name);
 
 // Logs through the process-wide logger when there is one.
 #define QEL_LOG(level, ...)                           \

@@ -1,13 +1,9 @@
 #include "foundation/path.h"
 
-namespace {
-
 std::string_view FileNameOf(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 std::string FolderOf(std::string_view path) {
   size_t slash = path.rfind('/');

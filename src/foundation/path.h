@@ -8,6 +8,8 @@
 
 // The text up to and including the last "/"; empty when there is none.
 std::string FolderOf(std::string_view path);
+// The text after the last "/" (all of it when there is none).
+std::string_view FileNameOf(std::string_view path);
 // The text after the last "/", cut before its last ".".
 std::string FileStem(std::string_view path);
 // The text from the last "." of the file name to the end, dot included;

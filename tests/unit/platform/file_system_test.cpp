@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,24 @@ TEST(FileSystem, ListFilesSortedWithOptionalFoldersAndRecursion) {
             (std::vector<std::string>{d + "a.txt", d + "b.txt", d + "sub/", d + "sub/c.txt",
                                       d + "sub/deeper/"}));
   EXPECT_TRUE(ListFiles(d + "missing", true, true).empty());
+}
+
+TEST(FileSystem, ListPlainFilesGivesRegularFilesWithNanosecondTimes) {
+  TempDir dir;
+  const std::string d = dir.path();
+  WriteFile(d + "b", "");
+  WriteFile(d + "a", "");
+  struct timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (d + "a").c_str(), times, 0), 0);
+  ASSERT_EQ(symlink((d + "a").c_str(), (d + "link").c_str()), 0);
+  ASSERT_EQ(mkfifo((d + "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((d + "sub").c_str(), 0700), 0);
+  std::vector<PlainFile> files = ListPlainFiles(d);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].path, d + "a");
+  EXPECT_EQ(files[0].modified_ns, 1700000000123456789);
+  EXPECT_EQ(files[1].path, d + "b");
+  EXPECT_TRUE(ListPlainFiles(d + "missing").empty());
 }
 
 TEST(FileSystem, CreateFolderChain) {
