@@ -194,7 +194,8 @@ std::string GetLumoCenterPath() {
   for (RegView view : {RegView::k64, RegView::k32}) {
     RegKey key;
     std::string name;
-    if (key.Open(RegRoot::kLocalMachine, "Software\\Halvern\\Halvern Lumo Center", view) &&
+    // A missing key is made on the way, in both views.
+    if (key.Create(RegRoot::kLocalMachine, "Software\\Halvern\\Halvern Lumo Center", view) &&
         key.ReadString("InstallName", &name)) {
       name = name.substr(0, 259);
       if (IsRegularFile(name))
