@@ -18,6 +18,7 @@
 #include "engine/download_status.h"
 #include "engine/multi_downloader.h"
 #include "foundation/digest.h"
+#include "foundation/file_util.h"
 #include "foundation/json_object.h"
 #include "foundation/log.h"
 #include "net/curl_request.h"
@@ -66,13 +67,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 
 std::string ReadText(const std::string& path) {
   std::string text;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof(block), f)) > 0)
-      text.append(block, n);
-    fclose(f);
-  }
+  ReadWholeFile(path, &text);
   return text;
 }
 
