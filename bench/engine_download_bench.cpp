@@ -15,15 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "net/curl_request.h"
-#include "net/curl_setup.h"
 #include "engine/download_status.h"
 #include "engine/multi_downloader.h"
 #include "foundation/digest.h"
+#include "foundation/file_util.h"
 #include "foundation/json_object.h"
 #include "foundation/log.h"
-#include "foundation/path.h"
+#include "net/curl_request.h"
+#include "net/curl_setup.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/log_system.h"
 
 namespace {
 
@@ -65,13 +67,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 
 std::string ReadText(const std::string& path) {
   std::string text;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof(block), f)) > 0)
-      text.append(block, n);
-    fclose(f);
-  }
+  ReadWholeFile(path, &text);
   return text;
 }
 
@@ -170,7 +166,7 @@ int main(int argc, char** argv) {
                          &status, 10);
   }
   if (!options.log.empty())
-    simpleLog::Create(options.log);
+    simpleLog::Create(options.log, RealLogSystem());
   ns_Drav::SetCaBundle(ca);
   std::string url = options.https
                         ? "https://127.0.0.2:" + std::to_string(https_port) + "/files/" + name

@@ -1,14 +1,14 @@
 #include "config/server_xml.h"
 
 #include <charconv>
-#include <ctime>
 
-#include "net/curl_request.h"
 #include "foundation/log.h"
 #include "foundation/xml_document.h"
 #include "machine/client_sign.h"
 #include "machine/system_info.h"
+#include "net/curl_request.h"
 #include "net/curl_text.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ bool LoadServerXml(ProductConfig* config, RuntimeConfig* runtime, const ServerXm
   int curl_code = 0;
   std::string reply = ns_Drav::CurlRequest(ns_Drav::kRequestGet, url, {}, true, false,
                                            std::string(), &curl_code, kRequestTimeoutSeconds);
-  ReadRuntimeDocument(reply, static_cast<int64_t>(time(nullptr)), runtime, &config->dependents,
+  ReadRuntimeDocument(reply, static_cast<int64_t>(UnixTimeSeconds()), runtime, &config->dependents,
                       telemetry);
 
   telemetry->ReportConfig(MakeConfigReport(*runtime, curl_code));

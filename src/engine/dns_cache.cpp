@@ -1,17 +1,15 @@
 #include "engine/dns_cache.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
 #include <thread>
 
-#include "net/curl_request.h"
 #include "engine/http_dns.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/curl_request.h"
+#include "net/url_parts.h"
 #include "platform/resolver_cache.h"
 
 namespace ns_Drav {
@@ -56,11 +54,9 @@ std::string AddressText(uint32_t key) {
 }
 
 bool AddressKey(const std::string& text, uint32_t* key) {
-  in_addr address{};
-  if (inet_pton(AF_INET, text.c_str(), &address) != 1)
-    return false;
   Ipv4Bytes bytes;
-  memcpy(bytes.data(), &address.s_addr, bytes.size());
+  if (!ParseIpv4(text, &bytes))
+    return false;
   *key = DnsCache::OrderKey(bytes);
   return true;
 }

@@ -6,10 +6,11 @@
 #include <ctime>
 #include <mutex>
 
-#include "net/curl_request.h"
-#include "net/curl_setup.h"
 #include "foundation/digest.h"
 #include "foundation/log.h"
+#include "net/curl_request.h"
+#include "net/curl_setup.h"
+#include "platform/clock.h"
 
 namespace ns_Drav {
 
@@ -144,7 +145,7 @@ std::vector<std::string> ParseHttpDnsAnswer(const std::string& body) {
 
 std::vector<std::string> QueryHttpDns(const std::string& host, const std::atomic<bool>* abort) {
   HttpDnsEndpoints where = GetHttpDnsEndpoints();
-  std::string query = HttpDnsQueryText(GetHttpDnsAccount(), host, time(nullptr));
+  std::string query = HttpDnsQueryText(GetHttpDnsAccount(), host, UnixTimeSeconds());
   std::string body;
   int status = -1;
   for (const std::string& base : {where.primary, where.secondary}) {

@@ -9,8 +9,8 @@
 #include "engine/file_finish.h"
 #include "engine/range_plan.h"
 #include "engine/resume_record.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/url_parts.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 
@@ -312,7 +312,7 @@ bool CMultiDownloader::RunAttempt() {
   LOG_INFO("[INFO] multi, start retry=[%d], thread=[%d], buffer=[%d].", retry_.load(),
            thread_count_, buffer_size_);
   PostSimple(kEventRetry, retry_);
-  t_start_ = static_cast<int64_t>(time(nullptr));
+  t_start_ = UnixTimeSeconds();
   t_start_ms_ = GetTickCountMs();
 
   int error_limit = std::max(20, 2 * thread_count_);
@@ -321,7 +321,7 @@ bool CMultiDownloader::RunAttempt() {
   }
   StopAllWorkers();
 
-  t_end_ = static_cast<int64_t>(time(nullptr));
+  t_end_ = UnixTimeSeconds();
   int64_t downloaded = Downloaded();
   double seconds = std::max<double>(1.0, (GetTickCountMs() - t_start_ms_) / 1000.0);
   LOG_INFO("[INFO] multi, finished, retry=[%d], downloaded=[%" PRId64

@@ -7,8 +7,8 @@
 #include <set>
 #include <system_error>
 
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/url_parts.h"
 #include "platform/clock.h"
 
 namespace ns_Drav {
@@ -25,7 +25,7 @@ constexpr long kReceiveBufferSize = 512 * 1024;
 constexpr int64_t kWriteBlock = 128 * 1024;
 
 int64_t WallSeconds() {
-  return static_cast<int64_t>(time(nullptr));
+  return UnixTimeSeconds();
 }
 
 // The first byte of a "bytes a-b/total" Content-Range value and its total

@@ -10,6 +10,7 @@
 #include "fetch_options.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
+#include "platform/log_system.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "progress_line.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     fputs(FetchUsage().c_str(), stdout);
     return 0;
   }
-  if (!options.logPath.empty() && !simpleLog::Create(options.logPath)) {
+  if (!options.logPath.empty() && !simpleLog::Create(options.logPath, RealLogSystem())) {
     fprintf(stderr, "qel-fetch: can't open the log %s\n", options.logPath.c_str());
     return kExitUsage;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log.h"
+#include "platform/log_system.h"
 #include "support/service_world.h"
 #include "support/temp_dir.h"
 
@@ -15,7 +16,7 @@ class LogTail {
  public:
   LogTail() {
     static TempDir dir;
-    static simpleLog* log = simpleLog::Create(dir.path() + "server_xml_test.log");
+    static simpleLog* log = simpleLog::Create(dir.path() + "server_xml_test.log", RealLogSystem());
     path_ = log->path();
     start_ = ReadFile(path_).size();
   }
