@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "foundation/log.h"
+#include "foundation/text.h"
 #include "foundation/xml_document.h"
 #include "machine/client_sign.h"
 #include "machine/system_info.h"
@@ -118,7 +119,8 @@ bool ReadRuntimeDocument(const std::string& xml,
                          IConfigTelemetry* telemetry) {
   XmlDocument doc;
   // A reply cut short or an error page delivers nothing, not half a value.
-  if (!doc.SetDocument(xml)) {
+  // Bytes that are no UTF-8 become "?".
+  if (!doc.SetDocument(Utf8ToWide(xml))) {
     if (!xml.empty())
       LOG_WARN("[WARN] LoadServerXml, not a document, result=[%s].", doc.GetParseResult().c_str());
     return false;

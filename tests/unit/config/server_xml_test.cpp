@@ -145,6 +145,17 @@ TEST_F(RuntimeDocumentTest, EveryRuntimeKeyInAnyOrder) {
   EXPECT_NE(log_.New().find("[INFO] LoadServerXml downloader.runtime."), std::string::npos);
 }
 
+TEST_F(RuntimeDocumentTest, BytesThatAreNoUtf8BecomeQuestionMarks) {
+  ASSERT_TRUE(
+      Read(Document("<runtime><name>Van\xC0\xAFtorix</name>"
+                    "<version>\xE6\xB5\x8B"
+                    "1.0</version></runtime>")));
+  EXPECT_EQ(runtime_.name, "Van?torix");
+  EXPECT_EQ(runtime_.version,
+            "\xE6\xB5\x8B"
+            "1.0");
+}
+
 TEST_F(RuntimeDocumentTest, ARepeatedDocumentKeepsWhatItDoesNotDeliver) {
   ASSERT_TRUE(
       Read(Document("<runtime><version>1.0</version><md5>AA</md5>"
