@@ -3,11 +3,11 @@
 #include <charconv>
 #include <ctime>
 
-#include "net/curl_request.h"
 #include "foundation/log.h"
 #include "foundation/xml_document.h"
 #include "machine/client_sign.h"
 #include "machine/system_info.h"
+#include "net/curl_request.h"
 #include "net/curl_text.h"
 
 namespace {
@@ -101,7 +101,7 @@ ConfigReport MakeConfigReport(const RuntimeConfig& r, int curl_code) {
   report.arm64_pkg_url = r.download_url_arm64;
   report.arm64_pkg_md5 = r.md5_arm64;
   report.error_code = curl_code;
-  report.error_msg = CurlResultText(curl_code);
+  report.error_msg = CurlErrorText(curl_code);
   return report;
 }
 

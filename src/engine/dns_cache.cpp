@@ -8,10 +8,10 @@
 #include <cstring>
 #include <thread>
 
-#include "net/curl_request.h"
 #include "engine/http_dns.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/remote_size.h"
+#include "net/url_parts.h"
 #include "platform/resolver_cache.h"
 
 namespace ns_Drav {

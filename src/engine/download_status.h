@@ -2,8 +2,6 @@
 #ifndef QEL_ENGINE_DOWNLOAD_STATUS_H_
 #define QEL_ENGINE_DOWNLOAD_STATUS_H_
 
-#include <string>
-
 namespace ns_Drav {
 
 enum DownloadStatus : int {
@@ -45,10 +43,6 @@ inline bool IsSuccessStatus(int status) {
 // The English text of a status code ("" for success, "Unknown error" for
 // codes outside the table).
 const char* DownloadErrorText(int status);
-
-// libcurl's own text for its result codes 1 to 92, "" for 0, "Unknown error"
-// otherwise.
-std::string CurlErrorText(int code);
 
 }  // namespace ns_Drav
 

@@ -1,15 +1,13 @@
 #include "engine/http_dns.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
-#include "net/curl_request.h"
-#include "net/curl_setup.h"
 #include "foundation/digest.h"
 #include "foundation/log.h"
+#include "net/curl_request.h"
+#include "net/curl_text.h"
 
 namespace ns_Drav {
 
@@ -29,16 +27,6 @@ std::string Unmask(std::initializer_list<unsigned char> masked) {
 
 std::mutex endpoints_lock;
 HttpDnsEndpoints* endpoints = nullptr;  // guarded by endpoints_lock; null: defaults
-
-std::string Escape(const std::string& value) {
-  EnsureCurlGlobalInit();
-  char* escaped = curl_easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
-  if (!escaped)
-    return std::string();
-  std::string text = escaped;
-  curl_free(escaped);
-  return text;
-}
 
 std::string Trim(const std::string& text) {
   size_t first = text.find_first_not_of(" \t\r\n");
@@ -116,9 +104,9 @@ std::string HttpDnsQueryText(const HttpDnsAccount& account,
                              const std::string& host,
                              int64_t unixSeconds) {
   std::string ts = std::to_string(unixSeconds);
-  return "/resolve?type=1&short=1&uid=" + Escape(account.accountId) +
-         "&ak=" + Escape(account.accessKeyId) + "&name=" + Escape(host) + "&ts=" + ts +
-         "&key=" + HttpDnsKey(account, ts, host);
+  return "/resolve?type=1&short=1&uid=" + EscapeUrlValue(account.accountId) +
+         "&ak=" + EscapeUrlValue(account.accessKeyId) + "&name=" + EscapeUrlValue(host) +
+         "&ts=" + ts + "&key=" + HttpDnsKey(account, ts, host);
 }
 
 std::vector<std::string> ParseHttpDnsAnswer(const std::string& body) {

@@ -9,6 +9,7 @@
 #include "engine/range_plan.h"
 #include "engine/server_counts.h"
 #include "foundation/log.h"
+#include "net/curl_text.h"
 #include "platform/memory.h"
 
 namespace ns_Drav {
@@ -290,8 +291,7 @@ bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
 void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
   int result = worker->curl_result();
   if (result != CURLE_OK && result != CURLE_WRITE_ERROR && result != CURLE_ABORTED_BY_CALLBACK) {
-    LOG_ERROR("[ERROR] multi, curl_error=[%d][%s].", result,
-              curl_easy_strerror(static_cast<CURLcode>(result)));
+    LOG_ERROR("[ERROR] multi, curl_error=[%d][%s].", result, CurlErrorText(result).c_str());
     status_ = StatusForCurlError(result);
     if (result == CURLE_RANGE_ERROR)
       range_supported_ = false;

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "net/curl_setup.h"
 #include "engine/easy_pool.h"
+#include "net/curl_setup.h"
 
 namespace ns_Drav {
 
@@ -146,8 +146,6 @@ class RangeWorker {
   CurlList resolve_list_;
   CurlList header_list_;
   std::string url_;
-  std::string host_name_;
-  int port_ = 0;
   std::string ip_;
   std::string temp_path_;
   std::string effective_url_;

@@ -40,25 +40,6 @@ std::string CurlFormDataRequest(const std::string& url,
                                 const std::string& filePath,
                                 int* status);
 
-// The size a server gives for `url` in the Content-Length header of its final
-// response (HEAD first, then GET), 0 when none was found. Only headers are
-// read: a GET is stopped as soon as its body begins. When `url` names an
-// address and `hostName` is given, the request names the host (URL, Host
-// header and TLS name) while the connection goes to the address.
-int64_t GetRemoteFileSize(const std::string& url, const std::string& hostName);
-
-// The same for `url` as it stands, with its host:port pinned to `address`
-// (empty: resolved by name). The certificate is checked against the URL's
-// host name. A set `*abort` ends it early with 0.
-int64_t GetRemoteFileSizeAt(const std::string& url,
-                            const std::string& address,
-                            const std::atomic<bool>* abort = nullptr);
-
-// The length from a block of captured response headers: the Content-Length
-// (exact case) of the last response, when that response is a 2xx. 0 when
-// there is none. Blanks inside the number are ignored.
-int64_t ContentLengthOfFinalResponse(const std::string& headers);
-
 // `text` without its CR LF pairs (lone CR or LF stay).
 std::string RemoveCrLf(const std::string& text);
 

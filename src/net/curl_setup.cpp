@@ -6,6 +6,8 @@ namespace ns_Drav {
 
 namespace {
 
+constexpr long kMaxRedirects = 20;
+
 std::mutex g_ca_lock;
 std::string g_ca_bundle;
 
@@ -26,12 +28,16 @@ std::string GetCaBundle() {
   return g_ca_bundle;
 }
 
-void ApplyTlsVerification(CURL* easy) {
+void ApplyTransferSafety(CURL* easy, Schemes schemes) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string bundle = GetCaBundle();
   if (!bundle.empty())
     curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.c_str());  // libcurl copies it
+  const char* allowed = schemes == Schemes::kHttpsOnly ? "https" : "http,https";
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowed);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
 }
 
 CurlList::CurlList(const std::vector<std::string>& lines) {

@@ -2,8 +2,8 @@
 
 #include <cinttypes>
 
-#include "net/curl_setup.h"
 #include "foundation/log.h"
+#include "net/curl_setup.h"
 #include "platform/clock.h"
 #include "service/service_settings.h"
 
@@ -48,7 +48,7 @@ double ProbeCdnBandwidth(const std::string& url,
   int64_t bytes = 0;
   // The probe is timed against a real CDN: its certificate is checked like
   // every other.
-  ns_Drav::ApplyTlsVerification(handle);
+  ns_Drav::ApplyTransferSafety(handle);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);

@@ -7,6 +7,8 @@
 
 #include "net/curl_request.h"
 #include "net/curl_setup.h"
+#include "net/remote_size.h"
+#include "support/listener.h"
 #include "support/temp_dir.h"
 #include "support/world.h"
 
@@ -157,6 +159,39 @@ TEST_F(CurlRequestWorld, FormDataUploadsOneFilePartOverVerifiedTls) {
   SetCaBundle("");
   CurlFormDataRequest(world_.HttpsIpUrl("/__world/echo"), {}, file, &status);
   EXPECT_EQ(status, CURLE_PEER_FAILED_VERIFICATION);
+}
+
+TEST_F(CurlRequestWorld, OnlyHttpAndHttpsAreFetchedAndRedirectsStopAtTwenty) {
+  world_.MakeFile(name_, 1000);
+  Listener local;
+  ASSERT_GT(local.port(), 0);
+  std::string at = "127.0.0.1:" + std::to_string(local.port());
+  std::string file = dir_.path() + "report.zip";
+  WriteFile(file, "zip");
+  struct Case {
+    std::string url;
+    int code;
+    size_t answers;  // what the world answered per request
+  } cases[] = {
+      {"gopher://" + at + "/_GET%20/%0D%0A", CURLE_UNSUPPORTED_PROTOCOL, 0},
+      {"dict://" + at + "/d:word", CURLE_UNSUPPORTED_PROTOCOL, 0},
+      {"ftp://" + at + "/files/" + name_, CURLE_UNSUPPORTED_PROTOCOL, 0},
+      {"FILE:///etc/passwd", CURLE_UNSUPPORTED_PROTOCOL, 0},
+      {world_.HttpUrl("/ftp/" + name_), CURLE_UNSUPPORTED_PROTOCOL, 1},
+      {world_.HttpUrl("/loop/" + name_), CURLE_TOO_MANY_REDIRECTS, 21},
+  };
+  for (const Case& c : cases) {
+    world_.Clear(name_);
+    int status = -1;
+    EXPECT_EQ(CurlRequest(kRequestGet, c.url, {}, true, false, "", &status, 10), "") << c.url;
+    EXPECT_EQ(status, c.code) << c.url;
+    EXPECT_EQ(world_.Journal(name_).size(), c.answers) << c.url;
+    status = -1;
+    CurlFormDataRequest(c.url, {}, file, &status);
+    EXPECT_EQ(status, c.code) << c.url;
+    EXPECT_EQ(GetRemoteFileSize(c.url, ""), 0) << c.url;
+  }
+  EXPECT_EQ(local.Accepted(), 0);  // nothing reached the local port
 }
 
 }  // namespace

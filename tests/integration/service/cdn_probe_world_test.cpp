@@ -67,6 +67,9 @@ TEST_F(ProbeWorld, NothingToMeasure) {
   } cases[] = {
       {cdn_.HttpUrl("/files/no-such-file.bin"), "[WARN] ProbeCdnBandwidth, curl failed, code=[22]"},
       {std::string(kDeadBase) + "/pkg.exe", "[WARN] ProbeCdnBandwidth, curl failed, code=[7]"},
+      {cdn_.HttpUrl("/loop/" + file_), "[WARN] ProbeCdnBandwidth, curl failed, code=[47]"},
+      {cdn_.HttpUrl("/ftp/" + file_), "[WARN] ProbeCdnBandwidth, curl failed, code=[1]"},
+      {"dict://127.0.0.1:1/d:word", "[WARN] ProbeCdnBandwidth, curl failed, code=[1]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProbeCdnBandwidth(c.url, 1, 3, &elapsed_, &bytes_), 0) << c.url;
