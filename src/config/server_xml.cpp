@@ -152,7 +152,7 @@ bool LoadServerXml(ProductConfig* config, RuntimeConfig* runtime, const ServerXm
   LOG_INFO("[INFO] LoadServerXml, url=[%s].", url.c_str());
 
   int curl_code = 0;
-  std::string reply = ns_Drav::CurlRequest(ns_Drav::kRequestGet, url, {}, true, false,
+  std::string reply = ns_Drav::CurlRequest(s.tls, ns_Drav::kRequestGet, url, {}, true, false,
                                            std::string(), &curl_code, kRequestTimeoutSeconds);
   ReadRuntimeDocument(reply, static_cast<int64_t>(time(nullptr)), runtime, &config->dependents,
                       telemetry);

@@ -11,30 +11,11 @@ namespace {
 // first, so the command it works on ends within about a second.
 constexpr int kStopWaitMs = 10000;
 
-std::mutex poster_lock;
-WindowEventPoster* window_poster = nullptr;  // guarded by poster_lock
-
-bool PostToWindow(uint64_t window, uint32_t message, const DownloadEvent& event) {
-  WindowEventPoster poster;
-  {
-    std::lock_guard<std::mutex> hold(poster_lock);
-    if (!window_poster)
-      return false;
-    poster = *window_poster;
-  }
-  return poster(window, message, std::make_unique<DownloadEvent>(event));
-}
-
 }  // namespace
 
-void SetWindowEventPoster(WindowEventPoster poster) {
-  std::lock_guard<std::mutex> hold(poster_lock);
-  delete window_poster;
-  window_poster = poster ? new WindowEventPoster(std::move(poster)) : nullptr;
-}
-
-DownloaderManager::DownloaderManager()
-    : task_manager_(std::make_unique<CMultiTaskManager>()),
+DownloaderManager::DownloaderManager(EngineContext context)
+    : context_(std::move(context)),
+      task_manager_(std::make_unique<CMultiTaskManager>(context_)),
       operator_(std::make_unique<CTaskOperator>()) {
   task_manager_->SetObserver(this);
   operator_->Start(task_manager_.get());
@@ -179,9 +160,10 @@ void DownloaderManager::OnEvent(const DownloadEvent& event) {
     window = window_;
     message = message_;
   }
-  if (window != 0 && message != 0)
-    PostToWindow(window, message, event);
-  else if (callback)
+  if (window != 0 && message != 0) {
+    if (context_.poster)
+      context_.poster(window, message, std::make_unique<DownloadEvent>(event));
+  } else if (callback)
     Dispatch(callback, event);
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/download_event.h"
 #include "engine/download_task.h"
+#include "engine/engine_context.h"
 #include "engine/task_manager.h"
 #include "engine/task_operator.h"
 
@@ -75,15 +76,10 @@ class IDownloaderManager {
   virtual std::string GetErrorText() = 0;
 };
 
-// Hands an event to a window's message queue (the window then owns it).
-// The user interface registers it; without one, window mode drops events.
-using WindowEventPoster =
-    std::function<bool(uint64_t window, uint32_t message, std::unique_ptr<DownloadEvent> event)>;
-void SetWindowEventPoster(WindowEventPoster poster);
-
 class DownloaderManager : public IDownloaderManager, public IObserver {
  public:
-  DownloaderManager();
+  // The engine runs with `context` for its whole life.
+  explicit DownloaderManager(EngineContext context = EngineContext());
   // Stops the control thread, then removes every task.
   ~DownloaderManager() override;
   DownloaderManager(const DownloaderManager&) = delete;
@@ -123,11 +119,13 @@ class DownloaderManager : public IDownloaderManager, public IObserver {
 
   // The engine's task manager, for tests that set its resolvers.
   CMultiTaskManager* task_manager() { return task_manager_.get(); }
+  const EngineContext& context() const { return context_; }
 
  private:
   bool Post(TaskCommand command);
   void Dispatch(IDownloaderManagerCallBack* callback, const DownloadEvent& event);
 
+  const EngineContext context_;  // before the task manager, which holds it
   std::unique_ptr<CMultiTaskManager> task_manager_;
   std::unique_ptr<CTaskOperator> operator_;
 

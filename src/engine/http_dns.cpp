@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 #include "foundation/digest.h"
 #include "foundation/log.h"
@@ -24,9 +23,6 @@ std::string Unmask(std::initializer_list<unsigned char> masked) {
     text.push_back(static_cast<char>(c ^ kMask));
   return text;
 }
-
-std::mutex endpoints_lock;
-HttpDnsEndpoints* endpoints = nullptr;  // guarded by endpoints_lock; null: defaults
 
 std::string Trim(const std::string& text) {
   size_t first = text.find_first_not_of(" \t\r\n");
@@ -81,18 +77,6 @@ HttpDnsEndpoints DefaultHttpDnsEndpoints() {
   return {"http://127.0.0.1:18081/", "http://127.0.0.1:18081/"};
 }
 
-void SetHttpDnsEndpoints(const HttpDnsEndpoints& values) {
-  std::lock_guard<std::mutex> hold(endpoints_lock);
-  if (!endpoints)
-    endpoints = new HttpDnsEndpoints();  // process-long, like the cache it serves
-  *endpoints = values;
-}
-
-HttpDnsEndpoints GetHttpDnsEndpoints() {
-  std::lock_guard<std::mutex> hold(endpoints_lock);
-  return endpoints ? *endpoints : DefaultHttpDnsEndpoints();
-}
-
 std::string HttpDnsKey(const HttpDnsAccount& account,
                        const std::string& ts,
                        const std::string& host) {
@@ -130,8 +114,10 @@ std::vector<std::string> ParseHttpDnsAnswer(const std::string& body) {
   return pieces;
 }
 
-std::vector<std::string> QueryHttpDns(const std::string& host, const std::atomic<bool>* abort) {
-  HttpDnsEndpoints where = GetHttpDnsEndpoints();
+std::vector<std::string> QueryHttpDns(const std::string& host,
+                                      const HttpDnsEndpoints& where,
+                                      const TlsSettings& tls,
+                                      const std::atomic<bool>* abort) {
   std::string query = HttpDnsQueryText(GetHttpDnsAccount(), host, time(nullptr));
   std::string body;
   int status = -1;
@@ -139,7 +125,7 @@ std::vector<std::string> QueryHttpDns(const std::string& host, const std::atomic
     if (base.empty() || (abort && abort->load()))
       continue;
     status = -1;
-    std::string answer = CurlRequest(kRequestGet, JoinBase(base, query), {}, true, true,
+    std::string answer = CurlRequest(tls, kRequestGet, JoinBase(base, query), {}, true, true,
                                      std::string(), &status, kQueryTimeoutSeconds, abort);
     int code = SplitAnswer(answer, &body);
     // An error page is no answer: the other endpoint may still give one.

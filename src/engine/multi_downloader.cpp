@@ -9,8 +9,8 @@
 #include "engine/file_finish.h"
 #include "engine/range_plan.h"
 #include "engine/resume_record.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/url_parts.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 
@@ -26,8 +26,7 @@ int OrDefault(int value, int fallback) {
 
 }  // namespace
 
-DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent) {
-  EngineTiming timing = GetEngineTiming();
+DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent, const EngineTiming& timing) {
   DownloadConfig config;
   config.segments = OrDefault(segments, kDefaultThreadCount);
   config.maxConcurrent = OrDefault(maxConcurrent, kDefaultThreadCount);
@@ -40,7 +39,8 @@ DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent) {
   return config;
 }
 
-CMultiDownloader::CMultiDownloader() : timing_(GetEngineTiming()) {}
+CMultiDownloader::CMultiDownloader(const EngineContext& context)
+    : timing_(context.timing), tls_(context.tls) {}
 
 CMultiDownloader::~CMultiDownloader() {
   if (thread_.joinable()) {

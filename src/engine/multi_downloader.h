@@ -21,6 +21,7 @@
 #include "engine/download_event.h"
 #include "engine/download_file.h"
 #include "engine/easy_pool.h"
+#include "engine/engine_context.h"
 #include "engine/engine_timing.h"
 #include "engine/host_resolver.h"
 #include "engine/md5_follower.h"
@@ -42,9 +43,9 @@ struct DownloadConfig {
 };
 
 // The configuration of weak-network mode: the service's slice count and
-// connection count (below 1 means 24), 5 MiB buffers, 15 s connect timeout,
-// at least 1 byte/s during any 90 s.
-DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent);
+// connection count (below 1 means 24), 5 MiB buffers, and the connect
+// timeout and low-speed time of `timing` (15 s, and 90 s at 1 byte/s).
+DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent, const EngineTiming& timing);
 
 struct DownloadProgressInfo {
   int64_t total = 0;
@@ -55,7 +56,8 @@ struct DownloadProgressInfo {
 
 class CMultiDownloader : public IFileWriter {
  public:
-  CMultiDownloader();
+  // Takes the context's timing and TLS settings.
+  explicit CMultiDownloader(const EngineContext& context);
   // Cancels a running download and waits for its thread.
   ~CMultiDownloader() override;
   CMultiDownloader(const CMultiDownloader&) = delete;
@@ -72,7 +74,6 @@ class CMultiDownloader : public IFileWriter {
   // status 11 before any transfer).
   void SetServerMd5(const std::string& text);
   void SetExeVersion(const std::string& text) { exe_version_ = text; }
-  void SetTiming(const EngineTiming& timing) { timing_ = timing; }
   // False: no more events of this task reach the observer; an event being
   // delivered on another thread is waited for.
   void SetEventsEnabled(bool enabled);
@@ -160,7 +161,8 @@ class CMultiDownloader : public IFileWriter {
 
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
-  EngineTiming timing_;
+  const EngineTiming timing_;
+  const TlsSettings tls_;
   // Held while an event is delivered, so that disabling events is final.
   std::mutex events_lock_;
   bool events_enabled_ = true;  // guarded by events_lock_

@@ -36,6 +36,7 @@ int64_t CMultiDownloader::QuerySize() {
   SizeRequest request;
   request.url = url_;
   request.pins = ResolvePins(url_, ip);
+  request.tls = tls_;
   request.schemes = https_only_ ? Schemes::kHttpsOnly : Schemes::kHttpAndHttps;
   request.abort = &canceled_;
   for (int attempt = 0; attempt < kSizeQueryTries && !canceled(); ++attempt) {

@@ -156,6 +156,7 @@ std::unique_ptr<RangeWorker> CMultiDownloader::MakeWorker(int64_t start,
     worker->set_low_speed(1, timing_.lowSpeedTimeSeconds);
   }
   worker->set_stall_ms(timing_.stallMs);
+  worker->set_tls(tls_);
   worker->set_https_only(https_only_);
   // A free connection is taken up at once, not at the next poll.
   worker->set_on_finished([this] { WakeMonitor(); });

@@ -104,7 +104,7 @@ void RangeWorker::ApplyTransferOptions() {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect_timeout_));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(low_speed_limit_));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(low_speed_time_));
-  ApplyTransferSafety(easy, https_only_ ? Schemes::kHttpsOnly : Schemes::kHttpAndHttps);
+  ApplyTransferSafety(easy, tls_, https_only_ ? Schemes::kHttpsOnly : Schemes::kHttpAndHttps);
 }
 
 bool RangeWorker::Start() {

@@ -2,15 +2,16 @@
 
 #include <new>
 
-#include "net/curl_setup.h"
 #include "engine/dns_host_resolver.h"
 #include "engine/server_counts.h"
 #include "foundation/log.h"
+#include "net/curl_setup.h"
 
 namespace ns_Drav {
 
-CMultiTaskManager::CMultiTaskManager()
-    : resolver_factory_([] { return std::make_unique<DnsHostResolver>(); }) {
+CMultiTaskManager::CMultiTaskManager(const EngineContext& context)
+    : context_(context),
+      resolver_factory_([&context] { return std::make_unique<DnsHostResolver>(context); }) {
   EnsureCurlGlobalInit();
 }
 
@@ -32,14 +33,14 @@ int CMultiTaskManager::GetTaskCount() {
 
 int CMultiTaskManager::AddTask(const DownloadTask& task) {
   RemoveTask(task.taskId);
-  std::unique_ptr<CMultiDownloader> owned(new (std::nothrow) CMultiDownloader());
+  std::unique_ptr<CMultiDownloader> owned(new (std::nothrow) CMultiDownloader(context_));
   if (!owned)
     return -1;
   CMultiDownloader* downloader = owned.get();
   if ((task.flags & kTaskFlagWeakNetwork) != 0) {
     int segments = ClampSegments(task.segments);
     int connections = ClampConnections(task.maxConcurrent);
-    downloader->SetDownloadConfig(WeakNetworkConfig(segments, connections));
+    downloader->SetDownloadConfig(WeakNetworkConfig(segments, connections, context_.timing));
     LOG_INFO(
         "[INFO] multi, weak network mode enabled for pid=[%d], flags=[0x%04X], segments=[%d], "
         "maxConcurrent=[%d].",

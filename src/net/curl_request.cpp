@@ -66,7 +66,8 @@ std::string RemoveCrLf(const std::string& text) {
   return out;
 }
 
-std::string CurlRequest(int kind,
+std::string CurlRequest(const TlsSettings& tls,
+                        int kind,
                         const std::string& url,
                         const std::vector<std::string>& headers,
                         bool forceHttp10,
@@ -82,7 +83,7 @@ std::string CurlRequest(int kind,
     return std::string();
   }
   CURL* handle = easy.get();
-  ApplyTransferSafety(handle);
+  ApplyTransferSafety(handle, tls);
   CurlList header_list(headers);
   std::string header_text;
   std::string received;
@@ -110,7 +111,8 @@ std::string CurlRequest(int kind,
   return header_text + RemoveCrLf(received);
 }
 
-std::string CurlFormDataRequest(const std::string& url,
+std::string CurlFormDataRequest(const TlsSettings& tls,
+                                const std::string& url,
                                 const std::vector<std::string>& headers,
                                 const std::string& filePath,
                                 int* status) {
@@ -130,7 +132,7 @@ std::string CurlFormDataRequest(const std::string& url,
   }
   std::string received;
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-  ApplyTransferSafety(handle);
+  ApplyTransferSafety(handle, tls);
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(handle, CURLOPT_POST, 1L);
   curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());

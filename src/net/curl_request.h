@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "net/curl_setup.h"
+
 namespace ns_Drav {
 
 enum RequestKind : int {
@@ -23,7 +25,8 @@ enum RequestKind : int {
 // gets libcurl's result code (0 = success); it is left alone when no handle
 // could be made. Whatever body arrived is returned also on failure. A set
 // `*abort` ends the transfer early (libcurl's code 42).
-std::string CurlRequest(int kind,
+std::string CurlRequest(const TlsSettings& tls,
+                        int kind,
                         const std::string& url,
                         const std::vector<std::string>& headers,
                         bool forceHttp10,
@@ -35,7 +38,8 @@ std::string CurlRequest(int kind,
 
 // A multipart/form-data POST over HTTP/1.0 with one part named "file" whose
 // content libcurl reads from `filePath`. Returns the body with CR LF removed.
-std::string CurlFormDataRequest(const std::string& url,
+std::string CurlFormDataRequest(const TlsSettings& tls,
+                                const std::string& url,
                                 const std::vector<std::string>& headers,
                                 const std::string& filePath,
                                 int* status);

@@ -15,10 +15,12 @@ namespace ns_Drav {
 // libcurl's process-wide initialisation (all features), made once.
 void EnsureCurlGlobalInit();
 
-// The CA bundle that HTTPS peers are verified against; empty (the default)
-// means libcurl's own. Tests point it at the test world's CA.
-void SetCaBundle(const std::string& path);
-std::string GetCaBundle();
+// How a request checks its TLS peers; every request is given one.
+struct TlsSettings {
+  // The CA bundle that peers are verified against; empty means libcurl's
+  // own. Tests name the test world's CA.
+  std::string caBundle;
+};
 
 enum class Schemes {
   kHttpAndHttps,
@@ -26,11 +28,13 @@ enum class Schemes {
 };
 
 // What every handle gets before it performs: peer and host-name
-// verification against the CA bundle, `schemes` alone for the request and
-// for every redirect, and at most 20 redirects. A refused scheme or a
-// redirect loop then fails the transfer with libcurl's code. Nothing
-// switches any of it off.
-void ApplyTransferSafety(CURL* easy, Schemes schemes = Schemes::kHttpAndHttps);
+// verification against `tls`, `schemes` alone for the request and for every
+// redirect, and at most 20 redirects. A refused scheme or a redirect loop
+// then fails the transfer with libcurl's code. Nothing switches any of it
+// off.
+void ApplyTransferSafety(CURL* easy,
+                         const TlsSettings& tls,
+                         Schemes schemes = Schemes::kHttpAndHttps);
 
 struct CurlEasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }

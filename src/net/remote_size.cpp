@@ -70,7 +70,7 @@ SizeReply RequestRemoteSize(CURL* easy, const SizeRequest& request) {
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &AbortWhenSet);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
-  ApplyTransferSafety(easy, request.schemes);
+  ApplyTransferSafety(easy, request.tls, request.schemes);
 
   SizeReply reply;
   CURLcode result = curl_easy_perform(easy);
@@ -153,9 +153,12 @@ int64_t SizeFromHeaders(SizeRequest request) {
 
 }  // namespace
 
-int64_t GetRemoteFileSize(const std::string& url, const std::string& hostName) {
+int64_t GetRemoteFileSize(const TlsSettings& tls,
+                          const std::string& url,
+                          const std::string& hostName) {
   SizeRequest request;
   request.url = url;
+  request.tls = tls;
   UrlParts parts;
   if (!hostName.empty() && ParseUrl(url, &parts) && IsIpv4Address(parts.host) &&
       parts.host != hostName) {
@@ -171,11 +174,13 @@ int64_t GetRemoteFileSize(const std::string& url, const std::string& hostName) {
   return SizeFromHeaders(std::move(request));
 }
 
-int64_t GetRemoteFileSizeAt(const std::string& url,
+int64_t GetRemoteFileSizeAt(const TlsSettings& tls,
+                            const std::string& url,
                             const std::string& address,
                             const std::atomic<bool>* abort) {
   SizeRequest request;
   request.url = url;
+  request.tls = tls;
   request.pins = ResolvePins(url, address);
   request.abort = abort;
   if (!address.empty() && request.pins.empty())

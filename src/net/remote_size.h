@@ -17,6 +17,7 @@ struct SizeRequest {
   bool get = false;                  // false: HEAD
   std::vector<std::string> headers;  // request header lines
   std::vector<std::string> pins;     // from ResolvePins; empty: by name
+  TlsSettings tls;
   Schemes schemes = Schemes::kHttpAndHttps;
   const std::atomic<bool>* abort = nullptr;  // set: the request ends early
 };
@@ -43,12 +44,15 @@ SizeReply RequestRemoteSize(CURL* easy, const SizeRequest& request);
 // response (HEAD first, then GET), 0 when none was found. When `url` names an
 // address and `hostName` is given, the request names the host (URL, Host
 // header and TLS name) while the connection goes to the address.
-int64_t GetRemoteFileSize(const std::string& url, const std::string& hostName);
+int64_t GetRemoteFileSize(const TlsSettings& tls,
+                          const std::string& url,
+                          const std::string& hostName);
 
 // The same for `url` as it stands, with its host pinned to `address`
 // (empty: resolved by name). The certificate is checked against the URL's
 // host name. A set `*abort` ends it early with 0.
-int64_t GetRemoteFileSizeAt(const std::string& url,
+int64_t GetRemoteFileSizeAt(const TlsSettings& tls,
+                            const std::string& url,
                             const std::string& address,
                             const std::atomic<bool>* abort = nullptr);
 

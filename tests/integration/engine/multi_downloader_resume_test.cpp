@@ -53,8 +53,8 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
   std::map<int64_t, int64_t> record;
   {
     // 16 slices over 4 connections: at the cancel, 12 slices never began.
-    CMultiDownloader downloader;
-    downloader.SetDownloadConfig(WeakNetworkConfig(16, 4));
+    CMultiDownloader downloader(context_);
+    downloader.SetDownloadConfig(WeakNetworkConfig(16, 4, context_.timing));
     downloader.SetServerMd5(md5);
     downloader.SetObserver(&events_);
     ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
@@ -76,7 +76,7 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
   // Later, without the limit: only the recorded ranges are fetched.
   world_.Clear(name_);
   EventLog events;
-  CMultiDownloader resumed;
+  CMultiDownloader resumed(context_);
   resumed.SetServerMd5(md5);
   resumed.SetObserver(&events);
   ASSERT_TRUE(resumed.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
@@ -105,7 +105,7 @@ TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
   TempDir copy;
   std::map<int64_t, int64_t> record;
   {
-    CMultiDownloader downloader;
+    CMultiDownloader downloader(context_);
     downloader.SetServerMd5(md5);
     ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
     WaitForBytes(downloader, 34 * 1024 * 1024);
@@ -116,7 +116,7 @@ TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
   ExpectNoHoles(TempPath(copy.path()), size, &record);
 
   world_.Clear(name_);
-  CMultiDownloader resumed;
+  CMultiDownloader resumed(context_);
   resumed.SetServerMd5(md5);
   ASSERT_TRUE(resumed.Download(7, world_.HttpUrl("/files/" + name_), copy.path()));
   resumed.Wait();
@@ -131,7 +131,7 @@ TEST_F(MultiDownloaderResume, ADamagedRecordIsIgnored) {
   std::string damaged = std::string(size, 'g') + EncodeResumeRecord({{0, 99}});
   damaged[damaged.size() - 8] = 7;
   WriteFile(TempPath(dir_.path()), damaged);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -142,11 +142,10 @@ TEST_F(MultiDownloaderResume, ADamagedRecordIsIgnored) {
 TEST_F(MultiDownloaderResume, ACancelDuringTheWaitBetweenAttemptsIsFinal) {
   world_.MakeFile(name_, 100000, 24);
   Fault(R"("fault": "status", "code": 503, "method": "GET")");
-  EngineTiming timing = ShortTiming();
-  timing.attemptSecondMs = 60000;  // the wait before attempt 2 would take two minutes
-  SetEngineTiming(timing);
-  CMultiDownloader downloader;
-  downloader.SetDownloadConfig(WeakNetworkConfig(2, 2));
+  EngineContext slow = context_;
+  slow.timing.attemptSecondMs = 60000;  // the wait before attempt 2 would take two minutes
+  CMultiDownloader downloader(slow);
+  downloader.SetDownloadConfig(WeakNetworkConfig(2, 2, context_.timing));
   downloader.SetServerMd5(std::string(32, 'A'));
   downloader.SetObserver(&events_);
   ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));

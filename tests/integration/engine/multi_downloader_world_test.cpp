@@ -15,7 +15,7 @@ class MultiDownloaderWorld : public EngineWorldTest {};
 TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
   const int64_t size = 12 * 1024 * 1024 + 7;  // not a multiple of the 24 slices
   std::string md5 = world_.MakeFile(name_, size, 3);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   // Lower case on purpose: both sides are compared in one case.
   std::string lower = md5;
   std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
@@ -63,8 +63,8 @@ TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
 TEST_F(MultiDownloaderWorld, HundredSlicesWaitForTwentyFourConnections) {
   const int64_t size = 10 * 1024 * 1024;
   std::string md5 = world_.MakeFile(name_, size, 4);
-  CMultiDownloader downloader;
-  downloader.SetDownloadConfig(WeakNetworkConfig(100, 24));
+  CMultiDownloader downloader(context_);
+  downloader.SetDownloadConfig(WeakNetworkConfig(100, 24, context_.timing));
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -82,10 +82,10 @@ TEST_F(MultiDownloaderWorld, HundredSlicesWaitForTwentyFourConnections) {
 TEST_F(MultiDownloaderWorld, SpreadsVerifiedTlsConnectionsOverTheHostsAddresses) {
   const int64_t size = 6 * 1024 * 1024;
   world_.MakeFile(name_, size, 5);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetHostResolver(std::make_unique<StaticHostResolver>(world_.addresses()));
   int spread = static_cast<int>(world_.addresses().size());  // a connection per address
-  downloader.SetDownloadConfig(WeakNetworkConfig(spread, spread));
+  downloader.SetDownloadConfig(WeakNetworkConfig(spread, spread, context_.timing));
   // No digest: accepted on its size because it came over verified TLS.
   ASSERT_EQ(Run(downloader, world_.HttpsUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -109,9 +109,9 @@ TEST_F(MultiDownloaderWorld, KeptAliveConnectionsCarryTheNextSlices) {
     SCOPED_TRACE(https ? "https" : "http");
     world_.Clear(name_);
     DeleteFile(Target());
-    CMultiDownloader downloader;
+    CMultiDownloader downloader(context_);
     downloader.SetHostResolver(std::make_unique<StaticHostResolver>(world_.addresses()));
-    downloader.SetDownloadConfig(WeakNetworkConfig(40, 4));
+    downloader.SetDownloadConfig(WeakNetworkConfig(40, 4, context_.timing));
     downloader.SetServerMd5(md5);
     std::string path = "/files/" + name_;
     ASSERT_EQ(Run(downloader, https ? world_.HttpsUrl(path) : world_.HttpUrl(path)),
@@ -132,7 +132,7 @@ TEST_F(MultiDownloaderWorld, KeptAliveConnectionsCarryTheNextSlices) {
 
 TEST_F(MultiDownloaderWorld, RefusesAPlainHttpPackageWithoutADigest) {
   world_.MakeFile(name_, 1000);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5("ab");  // too short to be checked
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusMd5Failed);
   EXPECT_TRUE(world_.Journal(name_).empty());  // not even the size was asked
@@ -144,7 +144,7 @@ TEST_F(MultiDownloaderWorld, RefusesAPlainHttpPackageWithoutADigest) {
 TEST_F(MultiDownloaderWorld, RefusesUrlsWithoutAUsableFileName) {
   for (const std::string path : {"/files/", "/files/..", "/files/a%5Cb/.."}) {
     EventLog events;
-    CMultiDownloader downloader;
+    CMultiDownloader downloader(context_);
     downloader.SetObserver(&events);
     downloader.SetServerMd5(std::string(32, 'A'));
     ASSERT_TRUE(downloader.Download(1, world_.HttpUrl(path), dir_.path()));
@@ -158,7 +158,7 @@ TEST_F(MultiDownloaderWorld, RefusesUrlsWithoutAUsableFileName) {
 TEST_F(MultiDownloaderWorld, APackageAlreadyInPlaceEndsAtOnce) {
   std::string md5 = world_.MakeFile(name_, 300000, 6);
   WriteFile(Target(), ReadFile(Source()));
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusAlreadyDownloaded);
   for (const WorldRequest& request : world_.Journal(name_))
@@ -168,14 +168,14 @@ TEST_F(MultiDownloaderWorld, APackageAlreadyInPlaceEndsAtOnce) {
 
   // The same size with other bytes is fetched again and replaced.
   WriteFile(Target(), std::string(300000, 'x'));
-  CMultiDownloader again;
+  CMultiDownloader again(context_);
   again.SetServerMd5(md5);
   EXPECT_EQ(Run(again, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
 }
 
 TEST_F(MultiDownloaderWorld, ASizeTheServerDoesNotGiveEndsWithStatus5) {
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(std::string(32, 'A'));
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSiteInfoFailed);
   ASSERT_EQ(events_.Count(kEventPackageInfoFailed), 1);
@@ -205,7 +205,7 @@ TEST_F(MultiDownloaderWorld, AVolumeTooSmallEndsWithStatus10BeforeAnyTransfer) {
   SmallVolume volume(dir_.path());
   if (!volume.mounted())
     GTEST_SKIP() << "mounting a tmpfs needs root";
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusDiskFull);
   ASSERT_EQ(events_.Count(kEventFileError), 1);

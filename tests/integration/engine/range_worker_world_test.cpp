@@ -56,6 +56,7 @@ class RangeWorkerWorld : public EngineWorldTest {
                      int buffer = 512 * 1024) {
     worker_ = std::make_unique<RangeWorker>();
     EXPECT_TRUE(worker_->Init(url, start, end, ip, dir_.path() + "tmp"));
+    worker_->set_tls(context_.tls);
     worker_->set_file_size(fileSize);
     worker_->set_buffer_size(buffer);
     worker_->set_file_writer(&file_);

@@ -120,13 +120,14 @@ TEST(DownloaderManager, MapsEveryEventToItsCallbackSlot) {
 
 TEST(DownloaderManager, TheNotifyWindowAndTheCallbackExcludeEachOther) {
   std::vector<std::unique_ptr<DownloadEvent>> posted;
-  SetWindowEventPoster([&](uint64_t window, uint32_t message, std::unique_ptr<DownloadEvent> e) {
+  EngineContext context;
+  context.poster = [&](uint64_t window, uint32_t message, std::unique_ptr<DownloadEvent> e) {
     EXPECT_EQ(window, 77u);
     EXPECT_EQ(message, 0x401u);
     posted.push_back(std::move(e));
     return true;
-  });
-  DownloaderManager manager;
+  };
+  DownloaderManager manager(context);
   RecordingCallback callback;
   manager.SetCallBack(&callback);
   manager.SetNotifyWindow(77, 0x401);
@@ -139,7 +140,12 @@ TEST(DownloaderManager, TheNotifyWindowAndTheCallbackExcludeEachOther) {
   manager.OnEvent(Event(kEventBegin));
   EXPECT_EQ(posted.size(), 1u);
   EXPECT_EQ(callback.calls, std::vector<std::string>{"9: start"});
-  SetWindowEventPoster(nullptr);
+
+  // Without a poster the window mode drops the events.
+  DownloaderManager silent;
+  silent.SetNotifyWindow(77, 0x401);
+  silent.OnEvent(Event(kEventFileName, 0, 0, 0, "b.bin"));
+  EXPECT_EQ(posted.size(), 1u);
 }
 
 TEST(DownloaderManager, RefusesTasksWithoutUrlAndNumberAndAfterStopAll) {
