@@ -15,7 +15,7 @@
 #include "config/run_state.h"
 #include "engine/engine_context.h"
 
-// What start-up builds and hands on (to the orchestrator, once it exists).
+// What start-up builds and hands on.
 struct InstallerState {
   bool fork_mode = false;
   ArgumentMap args;
@@ -35,7 +35,7 @@ struct StartupOptions {
   ResourceReader read_resource;
   // Default: effective user id 0.
   std::function<bool()> is_elevated;
-  // Part of the process's set-up that later pieces provide.
+  // The crash handler and the engine's stop; either may be left empty.
   std::function<void()> install_crash_handler;
   std::function<void()> stop_engine;
 };
