@@ -1,10 +1,14 @@
 // Download status codes: the result of a download attempt and of a task.
+// The engine holds and passes them as DownloadStatus; they become plain
+// integers only at the callback interface.
 #ifndef QEL_ENGINE_DOWNLOAD_STATUS_H_
 #define QEL_ENGINE_DOWNLOAD_STATUS_H_
 
+#include <cstdint>
+
 namespace ns_Drav {
 
-enum DownloadStatus : int {
+enum DownloadStatus : int32_t {
   kStatusSuccess = 0,
   kStatusAlreadyDownloaded = 1,
   kStatusConnectFailed = 2,
@@ -36,7 +40,7 @@ enum DownloadStatus : int {
 };
 
 // Codes 0 and 1 are the two ways a download succeeds.
-inline bool IsSuccessStatus(int status) {
+inline bool IsSuccessStatus(DownloadStatus status) {
   return status == kStatusSuccess || status == kStatusAlreadyDownloaded;
 }
 

@@ -99,6 +99,8 @@ class DownloaderManager : public IDownloaderManager, public IObserver {
                   int32_t flags,
                   int32_t segments,
                   int32_t maxConcurrent) override;
+  // The same with the task as one record.
+  int32_t AddTask(DownloadTask task);
   bool RemoveTask(int taskId) override;
   // False for an unknown task. Total and downloaded are -1 while the size
   // is not known.

@@ -20,6 +20,8 @@
 #include "engine/connection_tuner.h"
 #include "engine/download_event.h"
 #include "engine/download_file.h"
+#include "engine/download_status.h"
+#include "engine/download_task.h"
 #include "engine/easy_pool.h"
 #include "engine/engine_context.h"
 #include "engine/engine_timing.h"
@@ -81,6 +83,9 @@ class CMultiDownloader : public IFileWriter {
   // Starts the download thread for `url` into `saveDir`. False when a
   // download was started before or the thread could not be made.
   bool Download(int taskId, const std::string& url, const std::string& saveDir);
+  // Starts the download that `task` describes: its digests and version, and
+  // with flags bit 0 the weak-network configuration with its counts.
+  bool Download(const DownloadTask& task);
   // Ends the download for good: running ranges stop, no new one starts, the
   // resume record is saved, and the task ends with status 13.
   bool Cancel();
@@ -91,7 +96,7 @@ class CMultiDownloader : public IFileWriter {
 
   DownloadProgressInfo GetProgress() const;
   // The final status once the thread has ended (event 2 carries it too).
-  int status() const { return status_.load(); }
+  DownloadStatus status() const { return status_.load(); }
   bool finished() const { return finished_.load(); }
   const std::string& url() const { return url_; }
   const std::string& save_dir() const { return save_dir_; }
@@ -157,7 +162,6 @@ class CMultiDownloader : public IFileWriter {
   bool CheckFileSize(const std::string& path, bool report);
   bool CheckMd5(const std::string& path, bool report);
   void PostEvent(DownloadEvent event);
-  void PostSimple(int type, int a = 0, int b = 0);
 
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
@@ -179,7 +183,7 @@ class CMultiDownloader : public IFileWriter {
   bool https_only_ = false;  // no digest to check: only verified TLS will do
 
   std::atomic<int> retry_{0};
-  std::atomic<int> status_{0};
+  std::atomic<DownloadStatus> status_{kStatusSuccess};
   std::atomic<int64_t> total_size_{0};
   std::atomic<int64_t> cached_size_{0};
   std::atomic<uint64_t> t_start_ms_{0};

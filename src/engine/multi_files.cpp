@@ -68,11 +68,12 @@ bool CMultiDownloader::CreateTempFileForPlan() {
   if (result == kTempFileNoSpace) {
     LOG_ERROR("[ERROR] multi, disk space not enough!");
     status_ = kStatusDiskFull;
-    PostSimple(kEventFileError, kFileErrorDiskFull, error);
+    PostEvent({.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = error});
   } else {
     LOG_ERROR("[ERROR] multi, create null file failed!");
     status_ = kStatusFileFailed;
-    PostSimple(kEventFileError, kFileErrorNotCreated, error);
+    PostEvent(
+        {.type = kEventFileError, .fileErrorKind = kFileErrorNotCreated, .systemError = error});
   }
   return false;
 }
@@ -141,7 +142,7 @@ bool CMultiDownloader::CheckFileSize(const std::string& path, bool report) {
   if (local == total_size_)
     return true;
   if (report) {
-    PostSimple(kEventFileError, kFileErrorSizeMismatch, 0);
+    PostEvent({.type = kEventFileError, .fileErrorKind = kFileErrorSizeMismatch});
     status_ = kStatusSizeError;
     LOG_ERROR("[ERROR] multi, check file size incorrect! local_size=[%" PRId64
               "], dst_size=[%" PRId64 "]",
@@ -210,7 +211,7 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
     return false;
   }
   if (report)
-    PostSimple(kEventMd5Match);
+    PostEvent({.type = kEventMd5Match});
   return true;
 }
 

@@ -19,7 +19,7 @@ namespace {
 // A split leaves both halves at least this much to fetch.
 constexpr int64_t kMinimumSplit = 1024 * 1024;
 
-int StatusForCurlError(int code) {
+DownloadStatus StatusForCurlError(int code) {
   switch (code) {
     case CURLE_COULDNT_CONNECT:
       return kStatusConnectFailed;
@@ -168,11 +168,7 @@ void CMultiDownloader::LaunchWorker(RangeWorker* worker) {
   ip.type = kEventRangeIp;
   ip.text = worker->ip();
   PostEvent(std::move(ip));
-  DownloadEvent range;
-  range.type = kEventRangeStarted;
-  range.a = -1;
-  range.value = worker->undownloaded();
-  PostEvent(std::move(range));
+  PostEvent({.type = kEventRangeStarted, .value = worker->undownloaded()});
   worker->Start();
 }
 

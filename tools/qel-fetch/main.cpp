@@ -33,19 +33,19 @@ class FetchCallback : public ns_Drav::IDownloaderManagerCallBack {
   void OnDownloadFailed(int, int status) override { Finish(status); }
 
   bool finished() const { return finished_.load(); }
-  int status() const { return status_.load(); }
+  ns_Drav::DownloadStatus status() const { return status_.load(); }
   int64_t total() const { return total_.load(); }
   int64_t downloaded() const { return downloaded_.load(); }
   int64_t speed() const { return speed_.load(); }
 
  private:
   void Finish(int status) {
-    status_ = status;
+    status_ = static_cast<ns_Drav::DownloadStatus>(status);
     finished_ = true;
   }
 
   std::atomic<bool> finished_{false};
-  std::atomic<int> status_{0};
+  std::atomic<ns_Drav::DownloadStatus> status_{ns_Drav::kStatusSuccess};
   std::atomic<int64_t> total_{0};
   std::atomic<int64_t> downloaded_{0};
   std::atomic<int64_t> speed_{0};
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   bar.Clear();
   manager.StopAll();
 
-  int status = state.status();
+  ns_Drav::DownloadStatus status = state.status();
   double seconds = static_cast<double>(GetTickCountMs() - started) / 1000.0;
   bool success = ns_Drav::IsSuccessStatus(status);
   if (!options.quiet || !success) {

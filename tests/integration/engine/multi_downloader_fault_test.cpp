@@ -22,7 +22,7 @@ class MultiDownloaderFault : public EngineWorldTest {
   std::vector<int> AttemptEnds() {
     std::vector<int> ends;
     for (const DownloadEvent& event : events_.Of(kEventAttemptEnd))
-      ends.push_back(event.b);
+      ends.push_back(event.status);
     return ends;
   }
 };
@@ -102,7 +102,7 @@ TEST_F(MultiDownloaderFault, ADigestMismatchEndsWithStatus11AfterTenAttempts) {
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusMd5Failed);
   EXPECT_EQ(AttemptEnds(), std::vector<int>(10, kStatusMd5Failed));
   EXPECT_EQ(events_.Count(kEventRetry), 10);
-  EXPECT_EQ(events_.Of(kEventFinished).at(0).a, kStatusMd5Failed);
+  EXPECT_EQ(events_.Of(kEventFinished).at(0).status, kStatusMd5Failed);
   EXPECT_FALSE(FileExists(Target()));
   EXPECT_FALSE(FileExists(Target() + ".~P2S"));
   // Each failure lowers the connections: 24, 12, 8, 4, then one.

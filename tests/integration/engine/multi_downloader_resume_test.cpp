@@ -63,8 +63,8 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
     downloader.Wait();
     EXPECT_EQ(downloader.status(), kStatusCanceled);
   }
-  EXPECT_EQ(events_.Of(kEventFinished).at(0).a, kStatusCanceled);
-  EXPECT_EQ(events_.Of(kEventAttemptEnd).at(0).b, kStatusCanceled);
+  EXPECT_EQ(events_.Of(kEventFinished).at(0).status, kStatusCanceled);
+  EXPECT_EQ(events_.Of(kEventAttemptEnd).at(0).status, kStatusCanceled);
   EXPECT_FALSE(FileExists(Target()));
   ExpectNoHoles(TempPath(dir_.path()), size, &record);
   int64_t missing = 0;

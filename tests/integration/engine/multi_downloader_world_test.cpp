@@ -32,7 +32,7 @@ TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
                               kEventThreadConfig}));
   EXPECT_EQ(events_.Of(kEventFileName)[0].text, name_);
   EXPECT_EQ(events_.Of(kEventFileSize)[0].value, size);
-  EXPECT_EQ(events_.Of(kEventThreadConfig)[0].a, 24);
+  EXPECT_EQ(events_.Of(kEventThreadConfig)[0].connections, 24);
   for (size_t i = 5; i < 5 + 48; i += 2) {
     EXPECT_EQ(types[i], kEventRangeIp);
     EXPECT_EQ(types[i + 1], kEventRangeStarted);
@@ -42,7 +42,7 @@ TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
   EXPECT_EQ(std::vector<int>(types.end() - 4, types.end()),
             (std::vector<int>{kEventFileMd5, kEventMd5Match, kEventAttemptEnd, kEventFinished}));
   EXPECT_EQ(events_.Of(kEventFileMd5)[0].text, md5);
-  EXPECT_EQ(events_.Of(kEventFinished)[0].a, kStatusSuccess);
+  EXPECT_EQ(events_.Of(kEventFinished)[0].status, kStatusSuccess);
   DownloadEvent last_progress = events_.Of(kEventProgress).back();
   EXPECT_EQ(last_progress.progress.downloaded, size);
   EXPECT_EQ(last_progress.progress.total, size);
@@ -138,7 +138,7 @@ TEST_F(MultiDownloaderWorld, RefusesAPlainHttpPackageWithoutADigest) {
   EXPECT_TRUE(world_.Journal(name_).empty());  // not even the size was asked
   EXPECT_NE(NewLog().find("no md5 to verify a download over plain http"), std::string::npos);
   EXPECT_FALSE(FileExists(Target()));
-  EXPECT_EQ(events_.Of(kEventFinished)[0].a, kStatusMd5Failed);
+  EXPECT_EQ(events_.Of(kEventFinished)[0].status, kStatusMd5Failed);
 }
 
 TEST_F(MultiDownloaderWorld, RefusesUrlsWithoutAUsableFileName) {
@@ -151,7 +151,7 @@ TEST_F(MultiDownloaderWorld, RefusesUrlsWithoutAUsableFileName) {
     downloader.Wait();
     EXPECT_EQ(downloader.status(), kStatusUrlError) << path;
     EXPECT_EQ(events.Count(kEventFileName), 0) << path;
-    EXPECT_EQ(events.Of(kEventFinished).at(0).a, kStatusUrlError) << path;
+    EXPECT_EQ(events.Of(kEventFinished).at(0).status, kStatusUrlError) << path;
   }
 }
 
@@ -179,7 +179,7 @@ TEST_F(MultiDownloaderWorld, ASizeTheServerDoesNotGiveEndsWithStatus5) {
   downloader.SetServerMd5(std::string(32, 'A'));
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSiteInfoFailed);
   ASSERT_EQ(events_.Count(kEventPackageInfoFailed), 1);
-  EXPECT_EQ(events_.Of(kEventPackageInfoFailed)[0].a, 2);
+  EXPECT_EQ(events_.Of(kEventPackageInfoFailed)[0].reason, kInfoSizeNotLearned);
   EXPECT_EQ(events_.Count(kEventFileSize), 0);
 }
 
@@ -209,8 +209,8 @@ TEST_F(MultiDownloaderWorld, AVolumeTooSmallEndsWithStatus10BeforeAnyTransfer) {
   downloader.SetServerMd5(md5);
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusDiskFull);
   ASSERT_EQ(events_.Count(kEventFileError), 1);
-  EXPECT_EQ(events_.Of(kEventFileError)[0].a, kFileErrorDiskFull);
-  EXPECT_EQ(events_.Of(kEventFileError)[0].b, 112);
+  EXPECT_EQ(events_.Of(kEventFileError)[0].fileErrorKind, kFileErrorDiskFull);
+  EXPECT_EQ(events_.Of(kEventFileError)[0].systemError, 112);
   EXPECT_EQ(events_.Count(kEventRetry), 0);
   EXPECT_NE(NewLog().find("disk space not enough"), std::string::npos);
   EXPECT_FALSE(FileExists(Target() + ".~P2S"));
