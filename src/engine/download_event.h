@@ -27,6 +27,7 @@ enum DownloadEventType : int32_t {
   kEventDnsQueried = 16,         // text: host + ":" + addresses joined with ","
   kEventPrepare = 17,            //
   kEventThreadConfig = 18,       // connections, bufferSize
+  kEventResumed = 19,            // value: bytes the file held when the attempt began
 };
 
 // The reason of event 14: the package's size was not learned.

@@ -226,6 +226,9 @@ void DownloaderManager::Dispatch(IDownloaderManagerCallBack* callback, const Dow
     case kEventThreadConfig:
       callback->OnThreadConfig(id, event.connections, event.bufferSize);
       break;
+    case kEventResumed:
+      callback->OnResumed(id, event.value);
+      break;
     default:
       break;
   }

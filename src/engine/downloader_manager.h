@@ -47,6 +47,9 @@ class IDownloaderManagerCallBack {
                             const std::string& /*addresses*/) {}
   virtual void OnPrepare(int /*taskId*/) {}
   virtual void OnThreadConfig(int /*taskId*/, int /*threads*/, int /*bufferSize*/) {}
+  // An attempt goes on from a resume record: `present` bytes were in the
+  // file already.
+  virtual void OnResumed(int /*taskId*/, int64_t /*present*/) {}
 
  protected:
   ~IDownloaderManagerCallBack() = default;

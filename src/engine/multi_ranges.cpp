@@ -77,6 +77,7 @@ bool CMultiDownloader::PlanRanges() {
     cached_size_ = std::max<int64_t>(total - missing, 0);
     LOG_INFO("[INFO] multi, total=[%" PRId64 "], cached=[%" PRId64 "], undownloaded=[%" PRId64 "].",
              total, cached_size_.load(), missing);
+    PostEvent({.type = kEventResumed, .value = cached_size_});
     int started = 0;
     for (const auto& [start, end] : record) {
       // Beyond the connection count the recorded ranges wait their turn.

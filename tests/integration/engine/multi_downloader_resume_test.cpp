@@ -85,6 +85,9 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
   EXPECT_NE(NewLog().find("[INFO] multi, resume download."), std::string::npos);
   EXPECT_NE(NewLog().find("cached=[" + std::to_string(size - missing) + "]"), std::string::npos);
+  ASSERT_EQ(events.Count(kEventResumed), 1);
+  EXPECT_EQ(events.Of(kEventResumed)[0].value, size - missing);
+  EXPECT_EQ(events_.Count(kEventResumed), 0);  // the first run had nothing to go on from
   for (const WorldRequest& request : world_.Journal(name_)) {
     if (request.method != "GET")
       continue;

@@ -54,6 +54,9 @@ class RecordingCallback : public IDownloaderManagerCallBack {
   void OnThreadConfig(int id, int threads, int buffer) override {
     Add(id, "threads " + std::to_string(threads) + " " + std::to_string(buffer));
   }
+  void OnResumed(int id, int64_t present) override {
+    Add(id, "resumed " + std::to_string(present));
+  }
 
   std::vector<std::string> calls;
 
@@ -101,6 +104,7 @@ TEST(DownloaderManager, MapsEveryEventToItsCallbackSlot) {
       {Event({.type = kEventPrepare}), "9: prepare"},
       {Event({.type = kEventThreadConfig, .connections = 24, .bufferSize = 5242880}),
        "9: threads 24 5242880"},
+      {Event({.type = kEventResumed, .value = 5000000000}), "9: resumed 5000000000"},
       {Event({.type = static_cast<DownloadEventType>(5)}), nullptr},  // unknown types go nowhere
       {Event({.type = static_cast<DownloadEventType>(6)}), nullptr},
   };
