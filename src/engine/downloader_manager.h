@@ -124,7 +124,6 @@ class DownloaderManager : public IDownloaderManager, public IObserver {
 
   // The engine's task manager, for tests that set its resolvers.
   CMultiTaskManager* task_manager() { return task_manager_.get(); }
-  const EngineContext& context() const { return context_; }
 
  private:
   bool Post(TaskCommand command);
