@@ -153,12 +153,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  ns_Drav::EngineContext context;
+  context.tls.caBundle = ca;
   std::string base = "http://127.0.0.2:" + std::to_string(http_port);
   int status = 0;
-  ns_Drav::CurlRequest(ns_Drav::kRequestPost, base + "/__world/clear", {}, false, false,
-                       "{\"file\": \"" + name + "\"}", &status, 10);
+  ns_Drav::CurlRequest(context.tls, ns_Drav::kRequestPost, base + "/__world/clear", {}, false,
+                       false, "{\"file\": \"" + name + "\"}", &status, 10);
   if (options.rate > 0) {
-    ns_Drav::CurlRequest(ns_Drav::kRequestPost, base + "/__world/faults", {}, false, false,
+    ns_Drav::CurlRequest(context.tls, ns_Drav::kRequestPost, base + "/__world/faults", {}, false,
+                         false,
                          "{\"file\": \"" + name +
                              "\", \"fault\": \"rate\", "
                              "\"bytes_per_second\": " +
@@ -167,7 +170,6 @@ int main(int argc, char** argv) {
   }
   if (!options.log.empty())
     simpleLog::Create(options.log, RealLogSystem());
-  ns_Drav::SetCaBundle(ca);
   std::string url = options.https
                         ? "https://127.0.0.2:" + std::to_string(https_port) + "/files/" + name
                         : base + "/files/" + name;
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
   DeleteFile(options.out + name);
 
   Phases phases;
-  ns_Drav::CMultiDownloader downloader;
+  ns_Drav::CMultiDownloader downloader(context);
   downloader.SetObserver(&phases);
   if (options.md5)
     downloader.SetServerMd5(md5);

@@ -89,7 +89,7 @@ int RunInstaller(const std::vector<std::string>& args,
   s->args = ParseCommandLine(args);
   s->fork_mode = IsForkMode(s->args);
   OpenLog(s->fork_mode);
-  ConfigureEngineEndpoints(GetEndpoints());
+  ConfigureEngineEndpoints(GetEndpoints(), &s->engine);
   if (options.install_crash_handler)
     options.install_crash_handler();
 

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/ui_host.h"
 #include "config/product_config.h"
 #include "config/run_state.h"
-#include "app/ui_host.h"
+#include "engine/engine_context.h"
 
 // What start-up builds and hands on.
 struct InstallerState {
@@ -24,6 +25,8 @@ struct InstallerState {
   bool has_host_window = false;
   uint64_t host_window = 0;
   uint64_t main_window = 0;
+  // What the download engine is to run with (the endpoints' HTTP-DNS service).
+  ns_Drav::EngineContext engine;
 };
 
 struct StartupOptions {

@@ -102,7 +102,7 @@ ConfigReport MakeConfigReport(const RuntimeConfig& r, int curl_code) {
   report.arm64_pkg_url = r.download_url_arm64;
   report.arm64_pkg_md5 = r.md5_arm64;
   report.error_code = curl_code;
-  report.error_msg = CurlResultText(curl_code);
+  report.error_msg = CurlErrorText(curl_code);
   return report;
 }
 
@@ -154,7 +154,7 @@ bool LoadServerXml(ProductConfig* config, RuntimeConfig* runtime, const ServerXm
   LOG_INFO("[INFO] LoadServerXml, url=[%s].", url.c_str());
 
   int curl_code = 0;
-  std::string reply = ns_Drav::CurlRequest(ns_Drav::kRequestGet, url, {}, true, false,
+  std::string reply = ns_Drav::CurlRequest(s.tls, ns_Drav::kRequestGet, url, {}, true, false,
                                            std::string(), &curl_code, kRequestTimeoutSeconds);
   ReadRuntimeDocument(reply, static_cast<int64_t>(UnixTimeSeconds()), runtime, &config->dependents,
                       telemetry);

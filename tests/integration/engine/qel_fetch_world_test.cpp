@@ -1,75 +1,17 @@
 // qel-fetch as a user runs it, against the test world: interrupted by a
 // signal or killed outright at any moment, then run again.
+#include "qel_fetch_world.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
-
-#include "engine_world.h"
-#include "platform/process.h"
 
 namespace ns_Drav {
 namespace {
 
 using namespace std::chrono_literals;
-
-class QelFetchWorld : public EngineWorldTest {
- protected:
-  pid_t Start(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {std::string(QEL_BIN_DIR) + "/qel-fetch"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    SpawnOptions options;
-    options.stdin_path = "/dev/null";
-    options.stdout_path = dir_.path() + "out.txt";
-    options.stderr_path = dir_.path() + "err.txt";
-    pid_t pid = 0;
-    int error = 0;
-    EXPECT_TRUE(SpawnProcess(argv, options, &pid, &error)) << error;
-    return pid;
-  }
-  int Wait(pid_t pid) {
-    int code = -1;
-    if (WaitProcess(pid, 120000, &code) != WaitResult::kExited) {
-      ADD_FAILURE() << "qel-fetch did not end";
-      kill(pid, SIGKILL);
-      WaitProcess(pid, -1, &code);
-    }
-    return code;
-  }
-  int RunFetch(const std::vector<std::string>& args) { return Wait(Start(args)); }
-
-  std::vector<std::string> FetchArgs(const std::string& md5) {
-    return {"--md5",
-            md5,
-            "--log",
-            dir_.path() + "fetch.log",
-            world_.HttpUrl("/files/" + name_),
-            dir_.path() + "out"};
-  }
-  std::string FetchTarget() const { return dir_.path() + "out/" + name_; }
-  std::string Output() const { return ReadFile(FetchTarget()); }
-  std::string TempFile() const { return dir_.path() + "out/" + name_ + ".~P2S"; }
-  void Slow(int bytesPerSecond) {
-    ASSERT_TRUE(world_.AddFault(
-        "{\"file\": \"" + name_ +
-        "\", \"fault\": \"rate\", \"bytes_per_second\": " + std::to_string(bytesPerSecond) + "}"));
-  }
-  static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i)
-      std::this_thread::sleep_for(10ms);
-    return done();
-  }
-  int64_t TempSize() const {
-    struct stat info {};
-    return stat(TempFile().c_str(), &info) == 0 ? info.st_size : -1;
-  }
-  // Waits until the download has written something.
-  bool WaitForTempFile() {
-    return WaitUntil([&] { return FileExists(TempFile()); });
-  }
-};
 
 TEST_F(QelFetchWorld, ExplainsItselfAndRefusesABadCommandLine) {
   EXPECT_EQ(RunFetch({"--help"}), 0);
