@@ -15,15 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "net/curl_request.h"
-#include "net/curl_setup.h"
 #include "engine/download_status.h"
 #include "engine/multi_downloader.h"
 #include "foundation/digest.h"
+#include "foundation/file_util.h"
 #include "foundation/json_object.h"
 #include "foundation/log.h"
-#include "foundation/path.h"
+#include "net/curl_request.h"
+#include "net/curl_setup.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/log_system.h"
 
 namespace {
 
@@ -65,13 +67,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 
 std::string ReadText(const std::string& path) {
   std::string text;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof(block), f)) > 0)
-      text.append(block, n);
-    fclose(f);
-  }
+  ReadWholeFile(path, &text);
   return text;
 }
 
@@ -157,12 +153,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  ns_Drav::EngineContext context;
+  context.tls.caBundle = ca;
   std::string base = "http://127.0.0.2:" + std::to_string(http_port);
   int status = 0;
-  ns_Drav::CurlRequest(ns_Drav::kRequestPost, base + "/__world/clear", {}, false, false,
-                       "{\"file\": \"" + name + "\"}", &status, 10);
+  ns_Drav::CurlRequest(context.tls, ns_Drav::kRequestPost, base + "/__world/clear", {}, false,
+                       false, "{\"file\": \"" + name + "\"}", &status, 10);
   if (options.rate > 0) {
-    ns_Drav::CurlRequest(ns_Drav::kRequestPost, base + "/__world/faults", {}, false, false,
+    ns_Drav::CurlRequest(context.tls, ns_Drav::kRequestPost, base + "/__world/faults", {}, false,
+                         false,
                          "{\"file\": \"" + name +
                              "\", \"fault\": \"rate\", "
                              "\"bytes_per_second\": " +
@@ -170,8 +169,7 @@ int main(int argc, char** argv) {
                          &status, 10);
   }
   if (!options.log.empty())
-    simpleLog::Create(options.log);
-  ns_Drav::SetCaBundle(ca);
+    simpleLog::Create(options.log, RealLogSystem());
   std::string url = options.https
                         ? "https://127.0.0.2:" + std::to_string(https_port) + "/files/" + name
                         : base + "/files/" + name;
@@ -179,7 +177,7 @@ int main(int argc, char** argv) {
   DeleteFile(options.out + name);
 
   Phases phases;
-  ns_Drav::CMultiDownloader downloader;
+  ns_Drav::CMultiDownloader downloader(context);
   downloader.SetObserver(&phases);
   if (options.md5)
     downloader.SetServerMd5(md5);

@@ -2,10 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "config/endpoints.h"
 #include "app/startup.h"
-#include "service/service_settings.h"
-#include "service/strategy_queries.h"
+#include "config/endpoints.h"
+#include "service/service_client.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -13,11 +12,11 @@ int main(int argc, char** argv) {
   ServiceSettings service;
   service.primary_base = endpoints.service_primary;
   service.secondary_base = endpoints.service_secondary;
-  SetServiceSettings(service);
+  ServiceClient client(service);
 
   StartupOptions options;
-  options.config_services.related_ids = [](int product_id, const std::string& client_sign) {
-    return SharedStrategyQueries().GetRelationProductIds(product_id, client_sign);
+  options.config_services.related_ids = [&client](int product_id, const std::string& client_sign) {
+    return client.strategy().GetRelationProductIds(product_id, client_sign);
   };
   PlaceholderUiHost ui;
   InstallerState state;

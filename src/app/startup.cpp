@@ -4,6 +4,8 @@
 #include "config/language_table.h"
 #include "foundation/log.h"
 #include "platform/instance_lock.h"
+#include "platform/known_folders.h"
+#include "platform/log_system.h"
 #include "platform/process.h"
 
 namespace {
@@ -11,10 +13,12 @@ namespace {
 constexpr const char* kNotAdmin =
     "You must be logged in as administrator when installing this program.";
 
+// The log lives in the program's private folder: nobody else may plant a
+// file or link there.
 void OpenLog(bool fork_mode) {
-  std::string folder = LogFolder();
+  std::string folder = GetPrivateTempFolder();
   if (!folder.empty() && !simpleLog::Instance())
-    simpleLog::Create(folder + (fork_mode ? "hvForkQEL.log" : "hvQEL.log"));
+    simpleLog::Create(folder + (fork_mode ? "hvForkQEL.log" : "hvQEL.log"), RealLogSystem());
   LOG_INFO("[INFO] start, fork=[%d].", fork_mode ? 1 : 0);
 }
 
@@ -85,7 +89,7 @@ int RunInstaller(const std::vector<std::string>& args,
   s->args = ParseCommandLine(args);
   s->fork_mode = IsForkMode(s->args);
   OpenLog(s->fork_mode);
-  ConfigureEngineEndpoints(GetEndpoints());
+  ConfigureEngineEndpoints(GetEndpoints(), &s->engine);
   if (options.install_crash_handler)
     options.install_crash_handler();
 

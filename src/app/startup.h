@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/ui_host.h"
 #include "config/product_config.h"
 #include "config/run_state.h"
-#include "app/ui_host.h"
+#include "engine/engine_context.h"
 
-// What start-up builds and hands on (to the orchestrator, once it exists).
+// What start-up builds and hands on.
 struct InstallerState {
   bool fork_mode = false;
   ArgumentMap args;
@@ -24,6 +25,8 @@ struct InstallerState {
   bool has_host_window = false;
   uint64_t host_window = 0;
   uint64_t main_window = 0;
+  // What the download engine is to run with (the endpoints' HTTP-DNS service).
+  ns_Drav::EngineContext engine;
 };
 
 struct StartupOptions {
@@ -32,7 +35,7 @@ struct StartupOptions {
   ResourceReader read_resource;
   // Default: effective user id 0.
   std::function<bool()> is_elevated;
-  // Part of the process's set-up that later pieces provide.
+  // The crash handler and the engine's stop; either may be left empty.
   std::function<void()> install_crash_handler;
   std::function<void()> stop_engine;
 };

@@ -1,7 +1,6 @@
 // What start-up asks of the user interface: the main thread's set-up, the
 // fatal-error message box, the running instance's window, the skin, the
-// main window and its message loop. The toolkit provides the real one; the
-// placeholder keeps the process running until SIGTERM or SIGINT.
+// main window and its message loop.
 #ifndef QEL_APP_UI_HOST_H_
 #define QEL_APP_UI_HOST_H_
 
@@ -31,8 +30,8 @@ class IUiHost {
   virtual void RunMessageLoop() = 0;
 };
 
-// Until the toolkit lands: message boxes are lines on standard error and
-// the message loop waits for SIGTERM or SIGINT.
+// A host without windows: message boxes are lines on standard error and the
+// message loop waits for SIGTERM or SIGINT.
 class PlaceholderUiHost : public IUiHost {
  public:
   bool InitThread(int* error) override;

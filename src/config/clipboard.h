@@ -1,5 +1,5 @@
-// The clipboard as the product configuration reads it. The toolkit gives
-// the real one; until then there is never any text.
+// The clipboard as the product configuration reads it; NoClipboard never
+// holds any text.
 #ifndef QEL_CONFIG_CLIPBOARD_H_
 #define QEL_CONFIG_CLIPBOARD_H_
 

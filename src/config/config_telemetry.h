@@ -2,8 +2,7 @@
 // server's runtime configuration make: the platform tracker's base address,
 // dependents and common properties, the product-series post, the analytics
 // event of the runtime configuration and the tracking identifier. The
-// telemetry issue provides the real senders; the recording one keeps the
-// values and sends nothing.
+// recording implementation keeps the values and sends nothing.
 #ifndef QEL_CONFIG_CONFIG_TELEMETRY_H_
 #define QEL_CONFIG_CONFIG_TELEMETRY_H_
 

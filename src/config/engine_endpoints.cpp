@@ -1,7 +1,5 @@
 #include "config/engine_endpoints.h"
 
-#include "engine/http_dns.h"
-
-void ConfigureEngineEndpoints(const Endpoints& endpoints) {
-  ns_Drav::SetHttpDnsEndpoints({endpoints.httpdns_primary, endpoints.httpdns_secondary});
+void ConfigureEngineEndpoints(const Endpoints& endpoints, ns_Drav::EngineContext* context) {
+  context->httpDns = {endpoints.httpdns_primary, endpoints.httpdns_secondary};
 }

@@ -1,6 +1,7 @@
 #include "config/language_table.h"
 
 #include "foundation/log.h"
+#include "foundation/text.h"
 #include "foundation/xml_document.h"
 #include "platform/locale_id.h"
 
@@ -116,10 +117,11 @@ bool LanguageTable::loadLangXML(const std::string& brand, const ResourceReader& 
 }
 
 bool LanguageTable::LoadLangText(std::string_view xml, const std::string& brand) {
-  // A zero byte ends the text.
-  xml = xml.substr(0, xml.find('\0'));
+  // Bytes that are no UTF-8 become "?"; a zero byte ends the text.
+  std::string document = Utf8ToWide(xml);
   XmlDocument doc;
-  if (xml.empty() || !doc.SetDocument(xml) || !doc.FindElement("Lang") || !doc.IntoElement())
+  if (document.empty() || !doc.SetDocument(document) || !doc.FindElement("Lang") ||
+      !doc.IntoElement())
     return false;
   // An empty brand would cut the maker's name out of every text.
   bool replace = !brand.empty() && Lower(brand) != "halvern";

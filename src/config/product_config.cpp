@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/log.h"
+#include "foundation/text.h"
 #include "foundation/xml_document.h"
 #include "machine/client_sign.h"
 #include "machine/save_folder.h"
@@ -169,10 +170,9 @@ bool LoadLocalXml(ProductConfig* config, const ProductConfigServices& services) 
     LOG_ERROR("[ERROR] LoadLocalXml, size error!");
     return false;
   }
-  // A zero byte ends the text.
-  bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
+  // Bytes that are no UTF-8 become "?"; a zero byte ends the text.
   XmlDocument doc;
-  if (!doc.SetDocument(bytes)) {
+  if (!doc.SetDocument(Utf8ToWide(bytes))) {
     LOG_ERROR("[ERROR] LoadLocalXml err 3");
     return false;
   }

@@ -1,12 +1,10 @@
 #include "config/run_state.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/log.h"
 #include "foundation/xml_document.h"
+#include "platform/file_io.h"
 
 void RunState::Configure(std::string file, bool fork_mode) {
   file_ = std::move(file);
@@ -53,16 +51,11 @@ void RunState::WriteRunConfig() {
   doc.AddElement("AgreeExtInstall", agree_ext_install);
   doc.AddElement("TmpPackagePath", tmp_package_path);
   doc.OutOfElement();
-  // Written beside and renamed, so that a crash never leaves half a file.
-  std::string temp = file_ + ".tmp";
-  if (XmlDocument::WriteTextFile(temp, doc.GetDocument(), nullptr))
-    rename(temp.c_str(), file_.c_str());
-  else
-    unlink(temp.c_str());
+  XmlDocument::WriteTextFile(file_, doc.GetDocument(), nullptr);
 }
 
 void RunState::DeleteRunConfig() {
   resumed_ = false;
   if (!fork_mode_ && !file_.empty())
-    unlink(file_.c_str());
+    DeleteFile(file_);
 }

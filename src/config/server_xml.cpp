@@ -1,14 +1,15 @@
 #include "config/server_xml.h"
 
 #include <charconv>
-#include <ctime>
 
-#include "net/curl_request.h"
 #include "foundation/log.h"
+#include "foundation/text.h"
 #include "foundation/xml_document.h"
 #include "machine/client_sign.h"
 #include "machine/system_info.h"
+#include "net/curl_request.h"
 #include "net/curl_text.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ ConfigReport MakeConfigReport(const RuntimeConfig& r, int curl_code) {
   report.arm64_pkg_url = r.download_url_arm64;
   report.arm64_pkg_md5 = r.md5_arm64;
   report.error_code = curl_code;
-  report.error_msg = CurlResultText(curl_code);
+  report.error_msg = CurlErrorText(curl_code);
   return report;
 }
 
@@ -118,7 +119,8 @@ bool ReadRuntimeDocument(const std::string& xml,
                          IConfigTelemetry* telemetry) {
   XmlDocument doc;
   // A reply cut short or an error page delivers nothing, not half a value.
-  if (!doc.SetDocument(xml)) {
+  // Bytes that are no UTF-8 become "?".
+  if (!doc.SetDocument(Utf8ToWide(xml))) {
     if (!xml.empty())
       LOG_WARN("[WARN] LoadServerXml, not a document, result=[%s].", doc.GetParseResult().c_str());
     return false;
@@ -152,9 +154,9 @@ bool LoadServerXml(ProductConfig* config, RuntimeConfig* runtime, const ServerXm
   LOG_INFO("[INFO] LoadServerXml, url=[%s].", url.c_str());
 
   int curl_code = 0;
-  std::string reply = ns_Drav::CurlRequest(ns_Drav::kRequestGet, url, {}, true, false,
+  std::string reply = ns_Drav::CurlRequest(s.tls, ns_Drav::kRequestGet, url, {}, true, false,
                                            std::string(), &curl_code, kRequestTimeoutSeconds);
-  ReadRuntimeDocument(reply, static_cast<int64_t>(time(nullptr)), runtime, &config->dependents,
+  ReadRuntimeDocument(reply, static_cast<int64_t>(UnixTimeSeconds()), runtime, &config->dependents,
                       telemetry);
 
   telemetry->ReportConfig(MakeConfigReport(*runtime, curl_code));

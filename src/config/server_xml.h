@@ -13,6 +13,7 @@
 #include "config/config_telemetry.h"
 #include "config/product_config.h"
 #include "config/runtime_config.h"
+#include "net/curl_setup.h"
 #include "platform/machine.h"
 
 struct ServerXmlServices {
@@ -20,6 +21,7 @@ struct ServerXmlServices {
   IConfigTelemetry* telemetry = nullptr;  // default: a recorder
   // The machine's client sign for a brand; default: the registry's.
   std::function<std::string(const std::string& brand)> client_sign;
+  ns_Drav::TlsSettings tls;
 };
 
 // Fetches and reads the runtime document. True in every case: whatever could

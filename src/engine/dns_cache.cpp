@@ -1,17 +1,15 @@
 #include "engine/dns_cache.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
 #include <thread>
 
-#include "net/curl_request.h"
 #include "engine/http_dns.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/remote_size.h"
+#include "net/url_parts.h"
 #include "platform/resolver_cache.h"
 
 namespace ns_Drav {
@@ -34,12 +32,13 @@ DnsCacheHooks SystemDnsCacheHooks() {
     int error = 0;
     return LookupHostIpv4(host, addresses, &error);
   };
-  hooks.httpDns = [](const std::string& host, const std::atomic<bool>* abort) {
-    return QueryHttpDns(host, abort);
+  hooks.httpDns = [](const std::string& host, const ResolveSettings& settings,
+                     const std::atomic<bool>* abort) {
+    return QueryHttpDns(host, settings.httpDns, settings.tls, abort);
   };
   hooks.probe = [](const std::string& url, const std::string& address,
-                   const std::atomic<bool>* abort) {
-    return GetRemoteFileSizeAt(url, address, abort);
+                   const ResolveSettings& settings, const std::atomic<bool>* abort) {
+    return GetRemoteFileSizeAt(settings.tls, url, address, abort);
   };
   hooks.flush = [] { FlushResolverCache(); };
   return hooks;
@@ -56,11 +55,9 @@ std::string AddressText(uint32_t key) {
 }
 
 bool AddressKey(const std::string& text, uint32_t* key) {
-  in_addr address{};
-  if (inet_pton(AF_INET, text.c_str(), &address) != 1)
-    return false;
   Ipv4Bytes bytes;
-  memcpy(bytes.data(), &address.s_addr, bytes.size());
+  if (!ParseIpv4(text, &bytes))
+    return false;
   *key = DnsCache::OrderKey(bytes);
   return true;
 }
@@ -157,7 +154,9 @@ void DnsCache::ClearCache(const std::atomic<bool>* abort) {
     hooks_.flush();
 }
 
-bool DnsCache::QueryHost(const std::string& host, const std::atomic<bool>* abort) {
+bool DnsCache::QueryHost(const std::string& host,
+                         const ResolveSettings& settings,
+                         const std::atomic<bool>* abort) {
   if (host.empty())
     return false;
   AddressSet& set = host_addresses_[host];
@@ -168,7 +167,7 @@ bool DnsCache::QueryHost(const std::string& host, const std::atomic<bool>* abort
       set.insert(OrderKey(bytes));
   }
   if (set.empty() && hooks_.httpDns && !Aborted(abort)) {
-    std::vector<std::string> answer = hooks_.httpDns(host, abort);
+    std::vector<std::string> answer = hooks_.httpDns(host, settings, abort);
     LOG_INFO("[INFO] query httpdns, host=[%s], ip count=[%d].", host.c_str(),
              static_cast<int>(answer.size()));
     for (const std::string& piece : answer) {
@@ -185,7 +184,9 @@ bool DnsCache::QueryHost(const std::string& host, const std::atomic<bool>* abort
   return !set.empty();
 }
 
-bool DnsCache::InitHostUrl(const std::string& url, const std::atomic<bool>* abort) {
+bool DnsCache::InitHostUrl(const std::string& url,
+                           const ResolveSettings& settings,
+                           const std::atomic<bool>* abort) {
   auto hold = Hold(abort);
   if (!hold.owns_lock())
     return false;
@@ -201,23 +202,24 @@ bool DnsCache::InitHostUrl(const std::string& url, const std::atomic<bool>* abor
   auto known = host_addresses_.find(host);
   if (known != host_addresses_.end() && !known->second.empty())
     return true;
-  if (!QueryHost(host, abort)) {
+  if (!QueryHost(host, settings, abort)) {
     host_addresses_.erase(host);
     LOG_ERROR("[ERROR] query host failed!");
     return false;
   }
-  return ProbeAndFilter(url, host, abort);
+  return ProbeAndFilter(url, host, settings, abort);
 }
 
 bool DnsCache::ProbeAndFilter(const std::string& url,
                               const std::string& host,
+                              const ResolveSettings& settings,
                               const std::atomic<bool>* abort) {
   AddressSet& set = host_addresses_[host];
   std::map<int64_t, std::vector<uint32_t>> groups;  // size -> addresses
   for (uint32_t key : set) {
     std::string address = AddressText(key);
     LOG_INFO("[INFO] host ip=[%s]", address.c_str());
-    int64_t size = hooks_.probe ? hooks_.probe(url, address, abort) : 0;
+    int64_t size = hooks_.probe ? hooks_.probe(url, address, settings, abort) : 0;
     if (Aborted(abort)) {
       // Half-probed addresses must not pass for checked ones.
       host_addresses_.erase(host);

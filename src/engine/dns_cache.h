@@ -15,20 +15,33 @@
 #include <string>
 #include <vector>
 
+#include "engine/http_dns.h"
+#include "net/curl_setup.h"
 #include "platform/host_lookup.h"
 
 namespace ns_Drav {
+
+// What resolving a host needs from the engine that asks: how the probes and
+// the HTTP-DNS query check TLS peers, and where that service is.
+struct ResolveSettings {
+  TlsSettings tls;
+  HttpDnsEndpoints httpDns = DefaultHttpDnsEndpoints();
+};
 
 // What the cache asks of the outside; tests put their own in.
 struct DnsCacheHooks {
   // The system resolver's IPv4 addresses of a host; false when none.
   std::function<bool(const std::string& host, std::vector<Ipv4Bytes>* addresses)> lookup;
   // The HTTP-DNS service's answer pieces for a host.
-  std::function<std::vector<std::string>(const std::string& host, const std::atomic<bool>* abort)>
+  std::function<std::vector<std::string>(const std::string& host,
+                                         const ResolveSettings& settings,
+                                         const std::atomic<bool>* abort)>
       httpDns;
   // The size `url` has on the server at `address`, 0 when none.
-  std::function<
-      int64_t(const std::string& url, const std::string& address, const std::atomic<bool>* abort)>
+  std::function<int64_t(const std::string& url,
+                        const std::string& address,
+                        const ResolveSettings& settings,
+                        const std::atomic<bool>* abort)>
       probe;
   // Flushes the system resolver's cache.
   std::function<void()> flush;
@@ -42,7 +55,8 @@ DnsCacheHooks SystemDnsCacheHooks();
 // result.
 class DnsCache {
  public:
-  // The process's cache, made on first use and never destroyed.
+  // The process's cache, made on first use and never destroyed. Engine
+  // contexts name it unless a test gives them a cache of their own.
   static DnsCache& Instance();
 
   explicit DnsCache(DnsCacheHooks hooks = SystemDnsCacheHooks());
@@ -53,7 +67,9 @@ class DnsCache {
   bool HasHost(const std::string& url, const std::atomic<bool>* abort = nullptr);
   // Resolves and probes the URL's host unless it has addresses already.
   // True when it has addresses afterwards.
-  bool InitHostUrl(const std::string& url, const std::atomic<bool>* abort = nullptr);
+  bool InitHostUrl(const std::string& url,
+                   const ResolveSettings& settings,
+                   const std::atomic<bool>* abort = nullptr);
   // The size the URL's addresses agreed on, 0 when none.
   int64_t GetUrlSize(const std::string& url, const std::atomic<bool>* abort = nullptr);
   // The URL's host and its addresses joined with ",", in set order.
@@ -77,9 +93,12 @@ class DnsCache {
   using AddressSet = std::set<uint32_t>;  // OrderKey values
 
   std::unique_lock<std::mutex> Hold(const std::atomic<bool>* abort);
-  bool QueryHost(const std::string& host, const std::atomic<bool>* abort);
+  bool QueryHost(const std::string& host,
+                 const ResolveSettings& settings,
+                 const std::atomic<bool>* abort);
   bool ProbeAndFilter(const std::string& url,
                       const std::string& host,
+                      const ResolveSettings& settings,
                       const std::atomic<bool>* abort);
   bool HostOfUrl(const std::string& url, std::string* host) const;
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/url_parts.h"
 
 namespace ns_Drav {
 
@@ -17,7 +17,7 @@ bool DnsHostResolver::InitHost(const std::string& url, bool clearCache, HostInit
     result->cacheCleared = true;
   }
   if (!cache_.HasHost(url, abort)) {
-    if (!cache_.InitHostUrl(url, abort)) {
+    if (!cache_.InitHostUrl(url, settings_, abort)) {
       LOG_ERROR("[ERROR] multi, get dns info failed!");
       return false;
     }

@@ -1,4 +1,4 @@
-// The downloader's host resolution through the process-wide DnsCache: the
+// The downloader's host resolution through its engine's DnsCache: the
 // host's agreeing addresses fill a table of use counts, and each connection
 // takes the least-used address.
 #ifndef QEL_ENGINE_DNS_HOST_RESOLVER_H_
@@ -8,13 +8,16 @@
 #include <string>
 
 #include "engine/dns_cache.h"
+#include "engine/engine_context.h"
 #include "engine/host_resolver.h"
 
 namespace ns_Drav {
 
 class DnsHostResolver : public IHostResolver {
  public:
-  explicit DnsHostResolver(DnsCache& cache = DnsCache::Instance()) : cache_(cache) {}
+  // Resolves through the context's cache with its TLS and HTTP-DNS settings.
+  explicit DnsHostResolver(const EngineContext& context)
+      : cache_(*context.dnsCache), settings_(context.resolve()) {}
 
   // With `clearCache`, a cache that knows the host is emptied (and the
   // system resolver's too) before the host is resolved again.
@@ -26,6 +29,7 @@ class DnsHostResolver : public IHostResolver {
 
  private:
   DnsCache& cache_;
+  ResolveSettings settings_;
   HostTable table_;
   std::atomic<bool> canceled_{false};
 };

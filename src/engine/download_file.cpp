@@ -7,6 +7,7 @@
 #include "foundation/path.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 #include "platform/file_trust.h"
 
 namespace ns_Drav {

@@ -1,7 +1,5 @@
 #include "engine/download_status.h"
 
-#include <curl/curl.h>
-
 namespace ns_Drav {
 
 const char* DownloadErrorText(int status) {
@@ -37,14 +35,6 @@ const char* DownloadErrorText(int status) {
   if (status < 0 || status >= static_cast<int>(sizeof(kTexts) / sizeof(kTexts[0])))
     return "Unknown error";
   return kTexts[status];
-}
-
-std::string CurlErrorText(int code) {
-  if (code == 0)
-    return "";
-  if (code < 1 || code > 92)
-    return "Unknown error";
-  return curl_easy_strerror(static_cast<CURLcode>(code));
 }
 
 }  // namespace ns_Drav

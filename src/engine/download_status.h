@@ -1,12 +1,14 @@
 // Download status codes: the result of a download attempt and of a task.
+// The engine holds and passes them as DownloadStatus; they become plain
+// integers only at the callback interface.
 #ifndef QEL_ENGINE_DOWNLOAD_STATUS_H_
 #define QEL_ENGINE_DOWNLOAD_STATUS_H_
 
-#include <string>
+#include <cstdint>
 
 namespace ns_Drav {
 
-enum DownloadStatus : int {
+enum DownloadStatus : int32_t {
   kStatusSuccess = 0,
   kStatusAlreadyDownloaded = 1,
   kStatusConnectFailed = 2,
@@ -38,17 +40,13 @@ enum DownloadStatus : int {
 };
 
 // Codes 0 and 1 are the two ways a download succeeds.
-inline bool IsSuccessStatus(int status) {
+inline bool IsSuccessStatus(DownloadStatus status) {
   return status == kStatusSuccess || status == kStatusAlreadyDownloaded;
 }
 
 // The English text of a status code ("" for success, "Unknown error" for
 // codes outside the table).
 const char* DownloadErrorText(int status);
-
-// libcurl's own text for its result codes 1 to 92, "" for 0, "Unknown error"
-// otherwise.
-std::string CurlErrorText(int code);
 
 }  // namespace ns_Drav
 

@@ -34,18 +34,9 @@ enum TaskCommandType : int32_t {
 };
 
 struct TaskCommand {
-  int32_t pid = 0;     // the task number of an add command
-  int32_t taskId = 0;  // the task number of the other commands
-  int32_t type = kCommandAdd;
-  int32_t unusedInt = 0;
-  int32_t flags = 0;
-  int32_t segments = 0;
-  int32_t maxConcurrent = 0;
-  std::string url;
-  std::string saveDir;
-  std::string unusedText;
-  std::string serverMd5;
-  std::string exeVersion;
+  TaskCommandType type = kCommandAdd;
+  int32_t taskId = 0;  // the task number of the command
+  DownloadTask task;   // what an add command adds
 };
 
 struct TaskInfo {

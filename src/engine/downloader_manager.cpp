@@ -11,30 +11,11 @@ namespace {
 // first, so the command it works on ends within about a second.
 constexpr int kStopWaitMs = 10000;
 
-std::mutex poster_lock;
-WindowEventPoster* window_poster = nullptr;  // guarded by poster_lock
-
-bool PostToWindow(uint64_t window, uint32_t message, const DownloadEvent& event) {
-  WindowEventPoster poster;
-  {
-    std::lock_guard<std::mutex> hold(poster_lock);
-    if (!window_poster)
-      return false;
-    poster = *window_poster;
-  }
-  return poster(window, message, std::make_unique<DownloadEvent>(event));
-}
-
 }  // namespace
 
-void SetWindowEventPoster(WindowEventPoster poster) {
-  std::lock_guard<std::mutex> hold(poster_lock);
-  delete window_poster;
-  window_poster = poster ? new WindowEventPoster(std::move(poster)) : nullptr;
-}
-
-DownloaderManager::DownloaderManager()
-    : task_manager_(std::make_unique<CMultiTaskManager>()),
+DownloaderManager::DownloaderManager(EngineContext context)
+    : context_(std::move(context)),
+      task_manager_(std::make_unique<CMultiTaskManager>(context_)),
       operator_(std::make_unique<CTaskOperator>()) {
   task_manager_->SetObserver(this);
   operator_->Start(task_manager_.get());
@@ -82,31 +63,27 @@ int32_t DownloaderManager::AddTask(const std::string& url,
                                    int32_t flags,
                                    int32_t segments,
                                    int32_t maxConcurrent) {
+  return AddTask(DownloadTask{url, saveDir, unusedText, taskId, exeVersion, serverMd5, unusedInt,
+                              flags, segments, maxConcurrent});
+}
+
+int32_t DownloaderManager::AddTask(DownloadTask task) {
+  int32_t id = task.taskId;
+  int url = task.url.empty() ? 0 : 1;
   bool running = operator_ && !operator_->stopping();
-  if (!running || (url.empty() && taskId < 1)) {
-    LOG_ERROR("[ERROR] add task failed, operator=[%d], url=[%d], pid=[%d].", running ? 1 : 0,
-              url.empty() ? 0 : 1, taskId);
+  if (!running || (url == 0 && id < 1)) {
+    LOG_ERROR("[ERROR] add task failed, operator=[%d], url=[%d], pid=[%d].", running ? 1 : 0, url,
+              id);
     return -1;
   }
   TaskCommand command;
-  command.pid = taskId;
-  command.taskId = taskId;
-  command.type = kCommandAdd;
-  command.unusedInt = unusedInt;
-  command.flags = flags;
-  command.segments = segments;
-  command.maxConcurrent = maxConcurrent;
-  command.url = url;
-  command.saveDir = saveDir;
-  command.unusedText = unusedText;
-  command.serverMd5 = serverMd5;
-  command.exeVersion = exeVersion;
+  command.taskId = id;
+  command.task = std::move(task);
   if (!Post(std::move(command))) {
-    LOG_ERROR("[ERROR] add task failed, operator=[%d], url=[%d], pid=[%d].", 0, url.empty() ? 0 : 1,
-              taskId);
+    LOG_ERROR("[ERROR] add task failed, operator=[%d], url=[%d], pid=[%d].", 0, url, id);
     return -1;
   }
-  return taskId;
+  return id;
 }
 
 bool DownloaderManager::GetTaskInfo(int taskId, TaskInfo* info) {
@@ -179,9 +156,10 @@ void DownloaderManager::OnEvent(const DownloadEvent& event) {
     window = window_;
     message = message_;
   }
-  if (window != 0 && message != 0)
-    PostToWindow(window, message, event);
-  else if (callback)
+  if (window != 0 && message != 0) {
+    if (context_.poster)
+      context_.poster(window, message, std::make_unique<DownloadEvent>(event));
+  } else if (callback)
     Dispatch(callback, event);
 }
 
@@ -195,18 +173,19 @@ void DownloaderManager::Dispatch(IDownloaderManagerCallBack* callback, const Dow
       callback->OnFileSize(id, event.value);
       break;
     case kEventFinished:
-      LOG_INFO("[INFO] finished, task_id=[%d], result=[%d]", id, event.a);
-      if (IsSuccessStatus(event.a))
-        callback->OnDownloadSuccess(id, event.a);
+      LOG_INFO("[INFO] finished, task_id=[%d], result=[%d]", id, event.status);
+      if (IsSuccessStatus(event.status))
+        callback->OnDownloadSuccess(id, event.status);
       else
-        callback->OnDownloadFailed(id, event.a);
+        callback->OnDownloadFailed(id, event.status);
       break;
     case kEventProgress:
       callback->OnProgress(id, event.progress.downloaded, event.progress.total,
                            event.progress.speed);
       break;
     case kEventRangeStarted:
-      callback->OnRangeStarted(id, event.a, event.b, event.value);
+      // The interface's two middle arguments are always -1 and 0.
+      callback->OnRangeStarted(id, -1, 0, event.value);
       break;
     case kEventBegin:
       callback->OnDownloadStart(id);
@@ -215,10 +194,10 @@ void DownloaderManager::Dispatch(IDownloaderManagerCallBack* callback, const Dow
       callback->OnRangeIp(id, event.text);
       break;
     case kEventRetry:
-      callback->OnRetry(id, event.a);
+      callback->OnRetry(id, event.attempt);
       break;
     case kEventAttemptEnd:
-      callback->OnAttemptEnd(id, event.a, event.b);
+      callback->OnAttemptEnd(id, event.attempt, event.status);
       break;
     case kEventFileMd5:
       callback->OnFileMd5(id, event.text);
@@ -227,13 +206,13 @@ void DownloaderManager::Dispatch(IDownloaderManagerCallBack* callback, const Dow
       callback->OnMd5Match(id);
       break;
     case kEventFileError:
-      callback->OnFileError(id, event.a, event.b);
+      callback->OnFileError(id, event.fileErrorKind, event.systemError);
       break;
     case kEventPackageInfoFailed:
-      callback->OnPackageInfoFailed(id, event.a);
+      callback->OnPackageInfoFailed(id, event.reason);
       break;
     case kEventDnsCacheCleared:
-      callback->OnDnsCacheCleared(id, event.a);
+      callback->OnDnsCacheCleared(id, event.status);
       break;
     case kEventDnsQueried: {
       size_t colon = event.text.find(':');
@@ -245,7 +224,10 @@ void DownloaderManager::Dispatch(IDownloaderManagerCallBack* callback, const Dow
       callback->OnPrepare(id);
       break;
     case kEventThreadConfig:
-      callback->OnThreadConfig(id, event.a, event.b);
+      callback->OnThreadConfig(id, event.connections, event.bufferSize);
+      break;
+    case kEventResumed:
+      callback->OnResumed(id, event.value);
       break;
     default:
       break;

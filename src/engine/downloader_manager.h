@@ -14,6 +14,7 @@
 
 #include "engine/download_event.h"
 #include "engine/download_task.h"
+#include "engine/engine_context.h"
 #include "engine/task_manager.h"
 #include "engine/task_operator.h"
 
@@ -46,6 +47,9 @@ class IDownloaderManagerCallBack {
                             const std::string& /*addresses*/) {}
   virtual void OnPrepare(int /*taskId*/) {}
   virtual void OnThreadConfig(int /*taskId*/, int /*threads*/, int /*bufferSize*/) {}
+  // An attempt goes on from a resume record: `present` bytes were in the
+  // file already.
+  virtual void OnResumed(int /*taskId*/, int64_t /*present*/) {}
 
  protected:
   ~IDownloaderManagerCallBack() = default;
@@ -75,15 +79,10 @@ class IDownloaderManager {
   virtual std::string GetErrorText() = 0;
 };
 
-// Hands an event to a window's message queue (the window then owns it).
-// The user interface registers it; without one, window mode drops events.
-using WindowEventPoster =
-    std::function<bool(uint64_t window, uint32_t message, std::unique_ptr<DownloadEvent> event)>;
-void SetWindowEventPoster(WindowEventPoster poster);
-
 class DownloaderManager : public IDownloaderManager, public IObserver {
  public:
-  DownloaderManager();
+  // The engine runs with `context` for its whole life.
+  explicit DownloaderManager(EngineContext context = EngineContext());
   // Stops the control thread, then removes every task.
   ~DownloaderManager() override;
   DownloaderManager(const DownloaderManager&) = delete;
@@ -103,6 +102,8 @@ class DownloaderManager : public IDownloaderManager, public IObserver {
                   int32_t flags,
                   int32_t segments,
                   int32_t maxConcurrent) override;
+  // The same with the task as one record.
+  int32_t AddTask(DownloadTask task);
   bool RemoveTask(int taskId) override;
   // False for an unknown task. Total and downloaded are -1 while the size
   // is not known.
@@ -128,6 +129,7 @@ class DownloaderManager : public IDownloaderManager, public IObserver {
   bool Post(TaskCommand command);
   void Dispatch(IDownloaderManagerCallBack* callback, const DownloadEvent& event);
 
+  const EngineContext context_;  // before the task manager, which holds it
   std::unique_ptr<CMultiTaskManager> task_manager_;
   std::unique_ptr<CTaskOperator> operator_;
 

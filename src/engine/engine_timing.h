@@ -30,10 +30,6 @@ struct EngineTiming {
   int64_t monitorIntervalMs = 200;
 };
 
-// The timing that new downloaders take (a copy is made when one is built).
-EngineTiming GetEngineTiming();
-void SetEngineTiming(const EngineTiming& timing);
-
 }  // namespace ns_Drav
 
 #endif  // QEL_ENGINE_ENGINE_TIMING_H_

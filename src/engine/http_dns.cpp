@@ -1,15 +1,13 @@
 #include "engine/http_dns.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 
-#include "net/curl_request.h"
-#include "net/curl_setup.h"
 #include "foundation/digest.h"
 #include "foundation/log.h"
+#include "net/curl_request.h"
+#include "net/curl_text.h"
+#include "platform/clock.h"
 
 namespace ns_Drav {
 
@@ -24,19 +22,6 @@ std::string Unmask(std::initializer_list<unsigned char> masked) {
   std::string text;
   for (unsigned char c : masked)
     text.push_back(static_cast<char>(c ^ kMask));
-  return text;
-}
-
-std::mutex endpoints_lock;
-HttpDnsEndpoints* endpoints = nullptr;  // guarded by endpoints_lock; null: defaults
-
-std::string Escape(const std::string& value) {
-  EnsureCurlGlobalInit();
-  char* escaped = curl_easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
-  if (!escaped)
-    return std::string();
-  std::string text = escaped;
-  curl_free(escaped);
   return text;
 }
 
@@ -93,18 +78,6 @@ HttpDnsEndpoints DefaultHttpDnsEndpoints() {
   return {"http://127.0.0.1:18081/", "http://127.0.0.1:18081/"};
 }
 
-void SetHttpDnsEndpoints(const HttpDnsEndpoints& values) {
-  std::lock_guard<std::mutex> hold(endpoints_lock);
-  if (!endpoints)
-    endpoints = new HttpDnsEndpoints();  // process-long, like the cache it serves
-  *endpoints = values;
-}
-
-HttpDnsEndpoints GetHttpDnsEndpoints() {
-  std::lock_guard<std::mutex> hold(endpoints_lock);
-  return endpoints ? *endpoints : DefaultHttpDnsEndpoints();
-}
-
 std::string HttpDnsKey(const HttpDnsAccount& account,
                        const std::string& ts,
                        const std::string& host) {
@@ -116,9 +89,9 @@ std::string HttpDnsQueryText(const HttpDnsAccount& account,
                              const std::string& host,
                              int64_t unixSeconds) {
   std::string ts = std::to_string(unixSeconds);
-  return "/resolve?type=1&short=1&uid=" + Escape(account.accountId) +
-         "&ak=" + Escape(account.accessKeyId) + "&name=" + Escape(host) + "&ts=" + ts +
-         "&key=" + HttpDnsKey(account, ts, host);
+  return "/resolve?type=1&short=1&uid=" + EscapeUrlValue(account.accountId) +
+         "&ak=" + EscapeUrlValue(account.accessKeyId) + "&name=" + EscapeUrlValue(host) +
+         "&ts=" + ts + "&key=" + HttpDnsKey(account, ts, host);
 }
 
 std::vector<std::string> ParseHttpDnsAnswer(const std::string& body) {
@@ -142,16 +115,18 @@ std::vector<std::string> ParseHttpDnsAnswer(const std::string& body) {
   return pieces;
 }
 
-std::vector<std::string> QueryHttpDns(const std::string& host, const std::atomic<bool>* abort) {
-  HttpDnsEndpoints where = GetHttpDnsEndpoints();
-  std::string query = HttpDnsQueryText(GetHttpDnsAccount(), host, time(nullptr));
+std::vector<std::string> QueryHttpDns(const std::string& host,
+                                      const HttpDnsEndpoints& where,
+                                      const TlsSettings& tls,
+                                      const std::atomic<bool>* abort) {
+  std::string query = HttpDnsQueryText(GetHttpDnsAccount(), host, UnixTimeSeconds());
   std::string body;
   int status = -1;
   for (const std::string& base : {where.primary, where.secondary}) {
     if (base.empty() || (abort && abort->load()))
       continue;
     status = -1;
-    std::string answer = CurlRequest(kRequestGet, JoinBase(base, query), {}, true, true,
+    std::string answer = CurlRequest(tls, kRequestGet, JoinBase(base, query), {}, true, true,
                                      std::string(), &status, kQueryTimeoutSeconds, abort);
     int code = SplitAnswer(answer, &body);
     // An error page is no answer: the other endpoint may still give one.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "net/curl_setup.h"
+
 namespace ns_Drav {
 
 struct HttpDnsAccount {
@@ -20,16 +22,14 @@ struct HttpDnsAccount {
 // The installer's account with the service, put together at run time.
 HttpDnsAccount GetHttpDnsAccount();
 
-// Base addresses of the service. The application sets them from its
-// endpoints resource; until then the built-in defaults (the same as the
-// application's) hold.
+// Base addresses of the service. The application takes them from its
+// endpoints resource; the built-in defaults are the same as the
+// application's.
 struct HttpDnsEndpoints {
   std::string primary;
   std::string secondary;
 };
 HttpDnsEndpoints DefaultHttpDnsEndpoints();
-void SetHttpDnsEndpoints(const HttpDnsEndpoints& endpoints);
-HttpDnsEndpoints GetHttpDnsEndpoints();
 
 // SHA-256, in lower-case hex, of account id + secret + ts + host + access
 // key id.
@@ -48,10 +48,12 @@ std::string HttpDnsQueryText(const HttpDnsAccount& account,
 // The pieces are not checked to be addresses.
 std::vector<std::string> ParseHttpDnsAnswer(const std::string& body);
 
-// Asks the primary endpoint, and the secondary one when the primary gives
-// no body or the transfer fails. Returns the answer's pieces. A set `*abort`
-// ends it early.
+// Asks the primary endpoint of `where`, and the secondary one when the
+// primary gives no body or the transfer fails. Returns the answer's pieces.
+// A set `*abort` ends it early.
 std::vector<std::string> QueryHttpDns(const std::string& host,
+                                      const HttpDnsEndpoints& where,
+                                      const TlsSettings& tls,
                                       const std::atomic<bool>* abort = nullptr);
 
 }  // namespace ns_Drav

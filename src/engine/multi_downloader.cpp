@@ -9,6 +9,7 @@
 #include "engine/file_finish.h"
 #include "engine/range_plan.h"
 #include "engine/resume_record.h"
+#include "engine/server_counts.h"
 #include "foundation/log.h"
 #include "net/url_parts.h"
 #include "platform/clock.h"
@@ -27,8 +28,7 @@ int OrDefault(int value, int fallback) {
 
 }  // namespace
 
-DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent) {
-  EngineTiming timing = GetEngineTiming();
+DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent, const EngineTiming& timing) {
   DownloadConfig config;
   config.segments = OrDefault(segments, kDefaultThreadCount);
   config.maxConcurrent = OrDefault(maxConcurrent, kDefaultThreadCount);
@@ -41,7 +41,8 @@ DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent) {
   return config;
 }
 
-CMultiDownloader::CMultiDownloader() : timing_(GetEngineTiming()) {}
+CMultiDownloader::CMultiDownloader(const EngineContext& context)
+    : timing_(context.timing), tls_(context.tls) {}
 
 CMultiDownloader::~CMultiDownloader() {
   if (thread_.joinable()) {
@@ -104,11 +105,27 @@ bool CMultiDownloader::Download(int taskId, const std::string& url, const std::s
     thread_ = std::thread(&CMultiDownloader::Run, this);
   } catch (const std::system_error&) {
     status_ = kStatusThreadError;
-    PostSimple(kEventFinished, status_);
+    PostEvent({.type = kEventFinished, .status = status_});
     finished_ = true;
     return false;
   }
   return true;
+}
+
+bool CMultiDownloader::Download(const DownloadTask& task) {
+  if ((task.flags & kTaskFlagWeakNetwork) != 0) {
+    int segments = ClampSegments(task.segments);
+    int connections = ClampConnections(task.maxConcurrent);
+    SetDownloadConfig(WeakNetworkConfig(segments, connections, timing_));
+    LOG_INFO(
+        "[INFO] multi, weak network mode enabled for pid=[%d], flags=[0x%04X], segments=[%d], "
+        "maxConcurrent=[%d].",
+        task.taskId, static_cast<unsigned>(task.flags), segments, connections);
+  }
+  SetServerMd5(task.serverMd5);
+  SetExeVersion(task.exeVersion);
+  LOG_INFO("[INFO] multi, set exe version=[%s].", task.exeVersion.c_str());
+  return Download(task.taskId, task.url, task.saveDir);
 }
 
 void CMultiDownloader::SetEventsEnabled(bool enabled) {
@@ -193,13 +210,13 @@ void CMultiDownloader::WakeMonitor() {
 
 void CMultiDownloader::Run() {
   LOG_INFO("[INFO] multi, thread begin.");
-  PostSimple(kEventPrepare);
-  PostSimple(kEventBegin);
+  PostEvent({.type = kEventPrepare});
+  PostEvent({.type = kEventBegin});
   if (Prepare())
     RunAttempts();
   if (IsSuccessStatus(status_))
     cached_size_ = total_size_.load();  // the ranges are gone; the file is whole
-  PostSimple(kEventFinished, status_);
+  PostEvent({.type = kEventFinished, .status = status_});
   finished_ = true;
 }
 
@@ -207,7 +224,7 @@ void CMultiDownloader::InitHost(bool clearCache) {
   HostInit info;
   bool ok = resolver_->InitHost(url_, clearCache, &info);
   if (info.cacheCleared)
-    PostSimple(kEventDnsCacheCleared, status_);
+    PostEvent({.type = kEventDnsCacheCleared, .status = status_});
   if (!info.hostInfo.empty()) {
     DownloadEvent event;
     event.type = kEventDnsQueried;
@@ -269,7 +286,7 @@ bool CMultiDownloader::Prepare() {
   }
   if (total_size_ <= 0) {
     LOG_ERROR("[ERROR] multi, get file size from server failed!");
-    PostSimple(kEventPackageInfoFailed, 2);
+    PostEvent({.type = kEventPackageInfoFailed, .reason = kInfoSizeNotLearned});
     status_ = kStatusSiteInfoFailed;
     return false;
   }
@@ -327,8 +344,8 @@ bool CMultiDownloader::RunAttempt() {
   }
   LOG_INFO("[INFO] multi, start retry=[%d], thread=[%d], buffer=[%d].", retry_.load(),
            thread_count_, buffer_size_);
-  PostSimple(kEventRetry, retry_);
-  t_start_ = static_cast<int64_t>(time(nullptr));
+  PostEvent({.type = kEventRetry, .attempt = retry_});
+  t_start_ = UnixTimeSeconds();
   t_start_ms_ = GetTickCountMs();
 
   int error_limit = std::max(20, 2 * thread_count_);
@@ -337,7 +354,7 @@ bool CMultiDownloader::RunAttempt() {
   }
   StopAllWorkers();
 
-  t_end_ = static_cast<int64_t>(time(nullptr));
+  t_end_ = UnixTimeSeconds();
   int64_t downloaded = Downloaded();
   double seconds = std::max<double>(1.0, (GetTickCountMs() - t_start_ms_) / 1000.0);
   LOG_INFO("[INFO] multi, finished, retry=[%d], downloaded=[%" PRId64
@@ -375,19 +392,20 @@ bool CMultiDownloader::FinishAttempt() {
       follower_.reset();
       ReleaseWorkers();
       status_ = kStatusSuccess;
-      PostSimple(kEventAttemptEnd, retry_, status_);
+      PostEvent({.type = kEventAttemptEnd, .attempt = retry_, .status = status_});
       return true;
     }
     if (canceled()) {
       status_ = kStatusCanceled;  // the retries ended with the cancel
     } else {
-      PostSimple(kEventFileError, kFileErrorRenameFailed, error);
+      PostEvent(
+          {.type = kEventFileError, .fileErrorKind = kFileErrorRenameFailed, .systemError = error});
       status_ = kStatusFileFailed;
     }
   }
   LOG_ERROR("[ERROR] multi, download failed! retry=[%d], status=[%d]", retry_.load(),
             status_.load());
-  PostSimple(kEventAttemptEnd, retry_, status_);
+  PostEvent({.type = kEventAttemptEnd, .attempt = retry_, .status = status_});
   follower_.reset();
   if (status_ == kStatusCanceled)
     return true;  // the file and its record stay for a later resume
@@ -425,7 +443,7 @@ void CMultiDownloader::CalculateThreadBuffer() {
     thread_count_ = sizes.threadCount;
     buffer_size_ = sizes.bufferSize;
   }
-  PostSimple(kEventThreadConfig, thread_count_, buffer_size_);
+  PostEvent({.type = kEventThreadConfig, .connections = thread_count_, .bufferSize = buffer_size_});
 }
 
 void CMultiDownloader::PostEvent(DownloadEvent event) {
@@ -434,14 +452,6 @@ void CMultiDownloader::PostEvent(DownloadEvent event) {
     return;
   event.taskId = task_id_;
   observer_->OnEvent(event);
-}
-
-void CMultiDownloader::PostSimple(int type, int a, int b) {
-  DownloadEvent event;
-  event.type = type;
-  event.a = a;
-  event.b = b;
-  PostEvent(std::move(event));
 }
 
 }  // namespace ns_Drav

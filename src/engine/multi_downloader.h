@@ -21,7 +21,10 @@
 #include "engine/connection_tuner.h"
 #include "engine/download_event.h"
 #include "engine/download_file.h"
+#include "engine/download_status.h"
+#include "engine/download_task.h"
 #include "engine/easy_pool.h"
+#include "engine/engine_context.h"
 #include "engine/engine_timing.h"
 #include "engine/file_calls.h"
 #include "engine/host_resolver.h"
@@ -44,9 +47,9 @@ struct DownloadConfig {
 };
 
 // The configuration of weak-network mode: the service's slice count and
-// connection count (below 1 means 24), 5 MiB buffers, 15 s connect timeout,
-// at least 1 byte/s during any 90 s.
-DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent);
+// connection count (below 1 means 24), 5 MiB buffers, and the connect
+// timeout and low-speed time of `timing` (15 s, and 90 s at 1 byte/s).
+DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent, const EngineTiming& timing);
 
 struct DownloadProgressInfo {
   int64_t total = 0;
@@ -57,7 +60,8 @@ struct DownloadProgressInfo {
 
 class CMultiDownloader : public IFileWriter {
  public:
-  CMultiDownloader();
+  // Takes the context's timing and TLS settings.
+  explicit CMultiDownloader(const EngineContext& context);
   // Cancels a running download and waits for its thread.
   ~CMultiDownloader() override;
   CMultiDownloader(const CMultiDownloader&) = delete;
@@ -74,7 +78,6 @@ class CMultiDownloader : public IFileWriter {
   // status 11 before any transfer).
   void SetServerMd5(const std::string& text);
   void SetExeVersion(const std::string& text) { exe_version_ = text; }
-  void SetTiming(const EngineTiming& timing) { timing_ = timing; }
   // The table through which the package's files are changed (by default the
   // platform's own calls); not owned, and it outlives the downloader.
   void SetFileCalls(IFileCalls* files);
@@ -85,6 +88,9 @@ class CMultiDownloader : public IFileWriter {
   // Starts the download thread for `url` into `saveDir`. False when a
   // download was started before or the thread could not be made.
   bool Download(int taskId, const std::string& url, const std::string& saveDir);
+  // Starts the download that `task` describes: its digests and version, and
+  // with flags bit 0 the weak-network configuration with its counts.
+  bool Download(const DownloadTask& task);
   // Ends the download for good: running ranges stop, no new one starts, the
   // resume record is saved, and the task ends with status 13.
   bool Cancel();
@@ -95,7 +101,7 @@ class CMultiDownloader : public IFileWriter {
 
   DownloadProgressInfo GetProgress() const;
   // The final status once the thread has ended (event 2 carries it too).
-  int status() const { return status_.load(); }
+  DownloadStatus status() const { return status_.load(); }
   bool finished() const { return finished_.load(); }
   const std::string& url() const { return url_; }
   const std::string& save_dir() const { return save_dir_; }
@@ -165,7 +171,6 @@ class CMultiDownloader : public IFileWriter {
   bool CheckFileSize(const std::string& path, bool report);
   bool CheckMd5(const std::string& path, bool report);
   void PostEvent(DownloadEvent event);
-  void PostSimple(int type, int a = 0, int b = 0);
 
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
@@ -173,7 +178,8 @@ class CMultiDownloader : public IFileWriter {
   // Running as root: only folders and files that no other user can change
   // are used.
   bool own_files_only_ = false;
-  EngineTiming timing_;
+  const EngineTiming timing_;
+  const TlsSettings tls_;
   // Held while an event is delivered, so that disabling events is final.
   std::mutex events_lock_;
   bool events_enabled_ = true;  // guarded by events_lock_
@@ -190,7 +196,7 @@ class CMultiDownloader : public IFileWriter {
   bool https_only_ = false;  // no digest to check: only verified TLS will do
 
   std::atomic<int> retry_{0};
-  std::atomic<int> status_{0};
+  std::atomic<DownloadStatus> status_{kStatusSuccess};
   std::atomic<int64_t> total_size_{0};
   std::atomic<int64_t> cached_size_{0};
   std::atomic<uint64_t> t_start_ms_{0};

@@ -2,7 +2,6 @@
 // with its resume-record checkpoints, and the final checks.
 #include <algorithm>
 #include <cinttypes>
-#include <set>
 #include <system_error>
 
 #include "engine/download_status.h"
@@ -10,7 +9,9 @@
 #include "engine/multi_downloader.h"
 #include "engine/range_plan.h"
 #include "foundation/log.h"
-#include "net/url_parts.h"
+#include "net/curl_text.h"
+#include "net/remote_size.h"
+#include "net/resolve_pin.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/file_trust.h"
@@ -24,20 +25,6 @@ constexpr int kSizeQueryHeadTries = 6;
 constexpr int64_t kCheckpointEvery = 30 * kMiB;
 constexpr int kMd5Tries = 5;
 
-struct SizeQueryState {
-  const std::atomic<bool>* canceled;
-  bool body_began = false;
-};
-
-size_t StopAtBody(char*, size_t, size_t, void* state) {
-  static_cast<SizeQueryState*>(state)->body_began = true;
-  return 0;
-}
-
-int AbortWhenCanceled(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<SizeQueryState*>(state)->canceled->load() ? 1 : 0;
-}
-
 }  // namespace
 
 int64_t CMultiDownloader::QuerySize() {
@@ -47,57 +34,26 @@ int64_t CMultiDownloader::QuerySize() {
     LOG_ERROR("[ERROR] multi, curl_easy_init failed!");
     return 0;
   }
-  CURL* handle = easy.get();
-  SizeQueryState state{&canceled_};
-  CurlList resolve;
-  UrlParts parts;
-  if (!ip.empty() && ParseUrl(url_, &parts)) {
-    for (int port : std::set<int>{parts.port, 80, 443})
-      resolve.Append(parts.host + ":" + std::to_string(port) + ":" + ip);
-  }
-  curl_easy_setopt(handle, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StopAtBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenCanceled);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
-  if (https_only_) {
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  }
-  ApplyTlsVerification(handle);
-
+  SizeRequest request;
+  request.url = url_;
+  request.pins = ResolvePins(url_, ip);
+  request.tls = tls_;
+  request.schemes = https_only_ ? Schemes::kHttpsOnly : Schemes::kHttpAndHttps;
+  request.abort = &canceled_;
   for (int attempt = 0; attempt < kSizeQueryTries && !canceled(); ++attempt) {
-    if (attempt == kSizeQueryHeadTries) {
-      // Some servers answer HEAD badly; a GET that stops at its headers.
-      curl_easy_setopt(handle, CURLOPT_NOBODY, 0L);
-      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    }
-    state.body_began = false;
-    CURLcode result = curl_easy_perform(handle);
-    if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && state.body_began)) {
-      long code = 0;
-      curl_off_t length = -1;
-      CURLcode info = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
-      if (info == CURLE_OK)
-        info = curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      if (info != CURLE_OK) {
-        LOG_ERROR("[ERROR] multi, curl_easy_getinfo failed! error=[%d][%s].", info,
-                  curl_easy_strerror(info));
-      } else if (code >= 200 && code <= 299 && length > 0) {
-        if (result == CURLE_OK)
-          pool_.Give(ip, std::move(easy));  // the first range may use its connection
-        return length;                      // the size of an error page is no package size
-      }
-    } else {
-      LOG_ERROR("[ERROR] multi, curl_easy_perform failed! error=[%d][%s].", result,
-                curl_easy_strerror(result));
+    // Some servers answer HEAD badly; then a GET that stops at its headers.
+    request.get = attempt >= kSizeQueryHeadTries;
+    SizeReply reply = RequestRemoteSize(easy.get(), request);
+    if (reply.result != CURLE_OK) {
+      LOG_ERROR("[ERROR] multi, curl_easy_perform failed! error=[%d][%s].", reply.result,
+                CurlErrorText(reply.result).c_str());
+    } else if (reply.info != CURLE_OK) {
+      LOG_ERROR("[ERROR] multi, curl_easy_getinfo failed! error=[%d][%s].", reply.info,
+                CurlErrorText(reply.info).c_str());
+    } else if (reply.httpCode >= 200 && reply.httpCode <= 299 && reply.length > 0) {
+      if (reply.complete)
+        pool_.Give(ip, std::move(easy));  // the first range may use its connection
+      return reply.length;                // the size of an error page is no package size
     }
     WaitMs(timing_.sizeQueryRetryMs);
   }
@@ -113,11 +69,12 @@ bool CMultiDownloader::CreateTempFileForPlan() {
   if (result == kTempFileNoSpace) {
     LOG_ERROR("[ERROR] multi, disk space not enough!");
     status_ = kStatusDiskFull;
-    PostSimple(kEventFileError, kFileErrorDiskFull, error);
+    PostEvent({.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = error});
   } else {
     LOG_ERROR("[ERROR] multi, create null file failed!");
     status_ = kStatusFileFailed;
-    PostSimple(kEventFileError, kFileErrorNotCreated, error);
+    PostEvent(
+        {.type = kEventFileError, .fileErrorKind = kFileErrorNotCreated, .systemError = error});
   }
   return false;
 }
@@ -200,7 +157,7 @@ bool CMultiDownloader::CheckFileSize(const std::string& path, bool report) {
   if (local == total_size_)
     return true;
   if (report) {
-    PostSimple(kEventFileError, kFileErrorSizeMismatch, 0);
+    PostEvent({.type = kEventFileError, .fileErrorKind = kFileErrorSizeMismatch});
     status_ = kStatusSizeError;
     LOG_ERROR("[ERROR] multi, check file size incorrect! local_size=[%" PRId64
               "], dst_size=[%" PRId64 "]",
@@ -276,7 +233,7 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
     return false;
   }
   if (report)
-    PostSimple(kEventMd5Match);
+    PostEvent({.type = kEventMd5Match});
   return true;
 }
 

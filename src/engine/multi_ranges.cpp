@@ -9,6 +9,7 @@
 #include "engine/range_plan.h"
 #include "engine/server_counts.h"
 #include "foundation/log.h"
+#include "net/curl_text.h"
 #include "platform/memory.h"
 
 namespace ns_Drav {
@@ -18,7 +19,7 @@ namespace {
 // A split leaves both halves at least this much to fetch.
 constexpr int64_t kMinimumSplit = 1024 * 1024;
 
-int StatusForCurlError(int code) {
+DownloadStatus StatusForCurlError(int code) {
   switch (code) {
     case CURLE_COULDNT_CONNECT:
       return kStatusConnectFailed;
@@ -76,6 +77,7 @@ bool CMultiDownloader::PlanRanges() {
     cached_size_ = std::max<int64_t>(total - missing, 0);
     LOG_INFO("[INFO] multi, total=[%" PRId64 "], cached=[%" PRId64 "], undownloaded=[%" PRId64 "].",
              total, cached_size_.load(), missing);
+    PostEvent({.type = kEventResumed, .value = cached_size_});
     int started = 0;
     for (const auto& [start, end] : record) {
       // Beyond the connection count the recorded ranges wait their turn.
@@ -155,6 +157,7 @@ std::unique_ptr<RangeWorker> CMultiDownloader::MakeWorker(int64_t start,
     worker->set_low_speed(1, timing_.lowSpeedTimeSeconds);
   }
   worker->set_stall_ms(timing_.stallMs);
+  worker->set_tls(tls_);
   worker->set_https_only(https_only_);
   // A free connection is taken up at once, not at the next poll.
   worker->set_on_finished([this] { WakeMonitor(); });
@@ -166,11 +169,7 @@ void CMultiDownloader::LaunchWorker(RangeWorker* worker) {
   ip.type = kEventRangeIp;
   ip.text = worker->ip();
   PostEvent(std::move(ip));
-  DownloadEvent range;
-  range.type = kEventRangeStarted;
-  range.a = -1;
-  range.value = worker->undownloaded();
-  PostEvent(std::move(range));
+  PostEvent({.type = kEventRangeStarted, .value = worker->undownloaded()});
   worker->Start();
 }
 
@@ -292,8 +291,7 @@ bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
 void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
   int result = worker->curl_result();
   if (result != CURLE_OK && result != CURLE_WRITE_ERROR && result != CURLE_ABORTED_BY_CALLBACK) {
-    LOG_ERROR("[ERROR] multi, curl_error=[%d][%s].", result,
-              curl_easy_strerror(static_cast<CURLcode>(result)));
+    LOG_ERROR("[ERROR] multi, curl_error=[%d][%s].", result, CurlErrorText(result).c_str());
     status_ = StatusForCurlError(result);
     if (result == CURLE_RANGE_ERROR)
       range_supported_ = false;
@@ -303,7 +301,7 @@ void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
     if (error == kErrorDiskFull) {
       LOG_ERROR("[ERROR] multi, disk space not enough!");
       status_ = kStatusDiskFull;
-      PostSimple(kEventFileError, kFileErrorDiskFull, error);
+      PostEvent({.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = error});
     } else {
       status_ = kStatusFileFailed;
     }

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <set>
 #include <system_error>
 
 #include "engine/content_range.h"
 #include "foundation/log.h"
-#include "net/url_parts.h"
+#include "net/curl_text.h"
+#include "net/resolve_pin.h"
 #include "platform/clock.h"
 
 namespace ns_Drav {
@@ -26,7 +26,7 @@ constexpr long kReceiveBufferSize = 512 * 1024;
 constexpr int64_t kWriteBlock = 128 * 1024;
 
 int64_t WallSeconds() {
-  return static_cast<int64_t>(time(nullptr));
+  return UnixTimeSeconds();
 }
 
 }  // namespace
@@ -47,11 +47,6 @@ bool RangeWorker::Init(const std::string& url,
   range_end_.store(rangeEnd, std::memory_order_release);
   ip_ = ip;
   temp_path_ = tempPath;
-  UrlParts parts;
-  if (ParseUrl(url, &parts)) {
-    host_name_ = parts.host;
-    port_ = parts.port;
-  }
   EnsureCurlGlobalInit();
   easy_ = pool_ ? pool_->Take(ip) : CurlEasy(curl_easy_init());
   if (!easy_) {
@@ -72,17 +67,8 @@ bool RangeWorker::Init(const std::string& url,
                            "Pragma: no-cache", "Connection: keep-alive"});
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list_.get());
 
-  if (!ip_.empty() && !host_name_.empty()) {
-    // The URL's own port first; 443 and 80 as well, for redirects on the
-    // same host.
-    std::set<int> ports = {port_, 443, 80};
-    for (int port : ports) {
-      if (port > 0)
-        resolve_list_.Append(host_name_ + ":" + std::to_string(port) + ":" + ip_);
-    }
-    curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_list_.get());
-  }
-  ApplyTlsVerification(easy);
+  resolve_list_ = CurlList(ResolvePins(url_, ip_));
+  curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_list_.get());
   curl_easy_setopt(easy, CURLOPT_TCP_FASTOPEN, 1L);
   curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
@@ -107,10 +93,7 @@ void RangeWorker::ApplyTransferOptions() {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect_timeout_));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(low_speed_limit_));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(low_speed_time_));
-  if (https_only_) {
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  }
+  ApplyTransferSafety(easy, tls_, https_only_ ? Schemes::kHttpsOnly : Schemes::kHttpAndHttps);
 }
 
 bool RangeWorker::Start() {
@@ -340,7 +323,7 @@ void RangeWorker::Run() {
   curl_result_.store(result, std::memory_order_release);
   if (result != CURLE_OK && state() == kRangeRunning) {
     LOG_ERROR("[ERROR] easy=[%p], curl_easy_perform failed! err=[%d][%s].",
-              static_cast<void*>(this), result, curl_easy_strerror(result));
+              static_cast<void*>(this), result, CurlErrorText(result).c_str());
     SetFinalState(kRangeFailed);
   }
   long code = 0;

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "net/curl_setup.h"
 #include "engine/easy_pool.h"
+#include "net/curl_setup.h"
 
 namespace ns_Drav {
 
@@ -79,6 +79,8 @@ class RangeWorker {
     low_speed_time_ = seconds;
   }
   void set_stall_ms(int64_t ms) { stall_ms_ = ms; }
+  // How the server's certificate is checked.
+  void set_tls(const TlsSettings& tls) { tls_ = tls; }
   // Refuse every scheme but HTTPS, redirects included.
   void set_https_only(bool on) { https_only_ = on; }
   // Called on the worker thread once the worker has finished.
@@ -146,8 +148,6 @@ class RangeWorker {
   CurlList resolve_list_;
   CurlList header_list_;
   std::string url_;
-  std::string host_name_;
-  int port_ = 0;
   std::string ip_;
   std::string temp_path_;
   std::string effective_url_;
@@ -177,6 +177,7 @@ class RangeWorker {
   int low_speed_limit_ = 1;
   int low_speed_time_ = 90;
   int64_t stall_ms_ = 10000;
+  TlsSettings tls_;
   bool https_only_ = false;
   EasyPool* pool_ = nullptr;
   std::function<void()> on_finished_;

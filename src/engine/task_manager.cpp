@@ -2,15 +2,15 @@
 
 #include <new>
 
-#include "net/curl_setup.h"
 #include "engine/dns_host_resolver.h"
-#include "engine/server_counts.h"
 #include "foundation/log.h"
+#include "net/curl_setup.h"
 
 namespace ns_Drav {
 
-CMultiTaskManager::CMultiTaskManager()
-    : resolver_factory_([] { return std::make_unique<DnsHostResolver>(); }) {
+CMultiTaskManager::CMultiTaskManager(const EngineContext& context)
+    : context_(context),
+      resolver_factory_([&context] { return std::make_unique<DnsHostResolver>(context); }) {
   EnsureCurlGlobalInit();
 }
 
@@ -32,25 +32,13 @@ int CMultiTaskManager::GetTaskCount() {
 
 int CMultiTaskManager::AddTask(const DownloadTask& task) {
   RemoveTask(task.taskId);
-  std::unique_ptr<CMultiDownloader> owned(new (std::nothrow) CMultiDownloader());
+  std::unique_ptr<CMultiDownloader> owned(new (std::nothrow) CMultiDownloader(context_));
   if (!owned)
     return -1;
   CMultiDownloader* downloader = owned.get();
-  if ((task.flags & kTaskFlagWeakNetwork) != 0) {
-    int segments = ClampSegments(task.segments);
-    int connections = ClampConnections(task.maxConcurrent);
-    downloader->SetDownloadConfig(WeakNetworkConfig(segments, connections));
-    LOG_INFO(
-        "[INFO] multi, weak network mode enabled for pid=[%d], flags=[0x%04X], segments=[%d], "
-        "maxConcurrent=[%d].",
-        task.taskId, static_cast<unsigned>(task.flags), segments, connections);
-  }
   downloader->SetObserver(observer_);
   if (resolver_factory_)
     downloader->SetHostResolver(resolver_factory_());
-  downloader->SetServerMd5(task.serverMd5);
-  downloader->SetExeVersion(task.exeVersion);
-  LOG_INFO("[INFO] multi, set exe version=[%s].", task.exeVersion.c_str());
   {
     std::lock_guard<std::mutex> hold(task_lock_);
     if (closed_) {
@@ -59,7 +47,7 @@ int CMultiTaskManager::AddTask(const DownloadTask& task) {
     }
     tasks_[task.taskId] = std::move(owned);
     // Started under the lock: Close() either sees the task or came first.
-    downloader->Download(task.taskId, task.url, task.saveDir);
+    downloader->Download(task);
   }
   return task.taskId;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/download_event.h"
 #include "engine/download_task.h"
+#include "engine/engine_context.h"
 #include "engine/host_resolver.h"
 #include "engine/multi_downloader.h"
 
@@ -47,10 +48,11 @@ class ITaskManager {
 class CMultiTaskManager : public ITaskManager {
  public:
   // Makes the resolver of each new task; the default resolves through the
-  // process-wide DnsCache.
+  // context's DnsCache.
   using ResolverFactory = std::function<std::unique_ptr<IHostResolver>()>;
 
-  CMultiTaskManager();
+  // The context outlives the manager; every task's downloader runs with it.
+  explicit CMultiTaskManager(const EngineContext& context);
   // Removes every task (their final events are still delivered).
   ~CMultiTaskManager() override;
   CMultiTaskManager(const CMultiTaskManager&) = delete;
@@ -93,6 +95,7 @@ class CMultiTaskManager : public ITaskManager {
   CMultiDownloader* Find(int taskId);
 
   std::mutex task_lock_;
+  const EngineContext& context_;
   Tasks tasks_;          // guarded by task_lock_
   bool closed_ = false;  // guarded by task_lock_
   ResolverFactory resolver_factory_;

@@ -82,7 +82,7 @@ void CTaskOperator::Run() {
       command = std::move(queue_.front());
       queue_.pop_front();
     }
-    LOG_INFO("[INFO] handle type=[%d], pid=[%d], taskid=[%d]", command.type, command.pid,
+    LOG_INFO("[INFO] handle type=[%d], pid=[%d], taskid=[%d]", command.type, command.task.taskId,
              command.taskId);
     Handle(command);
   }
@@ -94,21 +94,9 @@ void CTaskOperator::Run() {
 
 void CTaskOperator::Handle(const TaskCommand& command) {
   switch (command.type) {
-    case kCommandAdd: {
-      DownloadTask task;
-      task.url = command.url;
-      task.saveDir = command.saveDir;
-      task.unusedText = command.unusedText;
-      task.taskId = command.pid;
-      task.exeVersion = command.exeVersion;
-      task.serverMd5 = command.serverMd5;
-      task.unusedInt = command.unusedInt;
-      task.flags = command.flags;
-      task.segments = command.segments;
-      task.maxConcurrent = command.maxConcurrent;
-      manager_->AddTask(task);
+    case kCommandAdd:
+      manager_->AddTask(command.task);
       break;
-    }
     case kCommandRemove:
       manager_->RemoveTask(command.taskId);
       break;

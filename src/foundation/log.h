@@ -5,16 +5,38 @@
 #ifndef QEL_FOUNDATION_LOG_H_
 #define QEL_FOUNDATION_LOG_H_
 
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 enum LogLevel { kLogError = 1, kLogWarn = 2, kLogInfo = 3 };
+
+struct LogFile {
+  std::string path;
+  int64_t modified_ns = 0;  // last modification, nanoseconds since 1970
+};
+
+// What the log asks of the operating system beyond writing its file. The
+// log sits below the platform layer, so whoever creates it hands these in
+// (RealLogSystem of platform/log_system.h).
+struct LogSystem {
+  // The line prefix: local time now and the calling thread's id.
+  std::tm (*local_time)() = nullptr;
+  long (*thread_id)() = nullptr;
+  // The regular files of a folder (no links, folders or others).
+  std::vector<LogFile> (*list_files)(const std::string& folder) = nullptr;
+  // 0 or an error, which the log ignores.
+  int (*remove_file)(const std::string& path) = nullptr;
+  int (*rename_file)(const std::string& from, const std::string& to) = nullptr;
+};
 
 class simpleLog {
  public:
   // A logger for `path`; call Init() before the first line.
-  explicit simpleLog(std::string path, bool backup_on_start = true);
+  simpleLog(std::string path, const LogSystem& system, bool backup_on_start = true);
 
   // Turns the previous file into a dated backup after pruning its family to
   // five files.
@@ -27,7 +49,7 @@ class simpleLog {
 
   // The process-wide logger: Create() makes and initialises it once (later
   // calls return the first one); Instance() is null until then.
-  static simpleLog* Create(const std::string& path);
+  static simpleLog* Create(const std::string& path, const LogSystem& system);
   static simpleLog* Instance();
 
   const std::string& path() const { return path_; }
@@ -38,16 +60,19 @@ class simpleLog {
  private:
   void Prune() const;
   void WriteLine(const std::string& message);
+  std::string Prefix() const;
 
   std::mutex lock_;
   std::string configured_;
   std::string path_;
+  LogSystem system_;
   bool backup_on_start_;
 };
 
-// Folder of the log files: the program's private folder under the temporary
-// folder (see GetPrivateTempFolder), or empty when there is none.
-std::string LogFolder();
+// True when `name` (a file name, no folder) is the log file of `log_path`
+// or one of the backups the log makes of it: stem, "_", the date as
+// YYYY-MM-DD, an optional "_N", extension.
+bool IsLogFamilyName(const std::string& log_path, std::string_view name);
 
 // Logs through the process-wide logger when there is one.
 #define QEL_LOG(level, ...)                           \

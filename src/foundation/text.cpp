@@ -74,6 +74,36 @@ std::string CleanUtf8(std::string_view text, std::string_view replacement) {
   return out;
 }
 
+bool IsContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Continuation bytes that belong to a lead byte; 0 for a stray continuation
+// byte and for 0xFE/0xFF, which lead nothing.
+size_t ContinuationCount(unsigned char lead) {
+  if (lead >= 0xFE)
+    return 0;
+  if (lead >= 0xFC)
+    return 5;
+  if (lead >= 0xF8)
+    return 4;
+  if (lead >= 0xF0)
+    return 3;
+  if (lead >= 0xE0)
+    return 2;
+  return lead >= 0xC0 ? 1 : 0;
+}
+
+// A complete two- to four-byte sequence: is it the shortest form of a
+// Unicode scalar value?
+bool IsScalarSequence(std::string_view seq) {
+  static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  uint32_t code = static_cast<unsigned char>(seq[0]) & (0x7F >> seq.size());
+  for (size_t i = 1; i < seq.size(); ++i)
+    code = (code << 6) | (static_cast<unsigned char>(seq[i]) & 0x3F);
+  return code >= kMinimum[seq.size()] && (code < 0xD800 || code > 0xDFFF) && code <= 0x10FFFF;
+}
+
 }  // namespace
 
 size_t Utf8SequenceLength(std::string_view text) {
@@ -138,4 +168,39 @@ std::string AnsiToWide(std::string_view text) {
 
 std::string WideToAnsi(std::string_view text) {
   return WideToCharset(text, LocaleCharset());
+}
+
+uint64_t DecodeUtf8(std::string_view in, std::string& out, bool zero_ends) {
+  uint64_t chars = 0;
+  size_t p = 0;
+  while (p < in.size()) {
+    const unsigned char lead = static_cast<unsigned char>(in[p]);
+    ++chars;
+    if (lead < 0x80) {
+      if (lead == 0 && zero_ends) {
+        --chars;
+        break;
+      }
+      out += static_cast<char>(lead);
+      ++p;
+      continue;
+    }
+    const size_t need = ContinuationCount(lead);
+    size_t end = p + 1;
+    while (end < in.size() && end - p <= need && IsContinuation(in[end]))
+      ++end;
+    std::string_view seq = in.substr(p, end - p);
+    if (need >= 1 && need <= 3 && seq.size() == need + 1 && IsScalarSequence(seq))
+      out.append(seq);
+    else
+      out += '?';
+    p = end;
+  }
+  return chars;
+}
+
+std::string Utf8ToWide(std::string_view bytes) {
+  std::string text;
+  DecodeUtf8(bytes, text, true);
+  return text;
 }

@@ -5,6 +5,7 @@
 #ifndef QEL_FOUNDATION_TEXT_H_
 #define QEL_FOUNDATION_TEXT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,13 @@ const std::string& LocaleCharset();
 // Length of the valid UTF-8 sequence at the start of `text`, 0 when the
 // bytes there are not one.
 size_t Utf8SequenceLength(std::string_view text);
+
+// UTF-8 bytes from outside to text: valid sequences are kept, and each
+// sequence that is cut off, malformed or longer than four bytes becomes one
+// "?". With `zero_ends` a zero byte ends the text. Appends to `out`; returns
+// the number of characters.
+uint64_t DecodeUtf8(std::string_view bytes, std::string& out, bool zero_ends);
+// The same for a whole text, which a zero byte ends.
+std::string Utf8ToWide(std::string_view bytes);
 
 #endif  // QEL_FOUNDATION_TEXT_H_

@@ -44,6 +44,8 @@ class XmlDocument {
 
   // Read: "<bytes> bytes to <chars> wide chars". Write: "<chars> wide chars
   // to <bytes> bytes". On failure the system's error message and false.
+  // A write replaces the file at once (see ReplaceFile): a crash never
+  // leaves half a document.
   static bool ReadTextFile(const std::string& path,
                            std::string& text,
                            std::string* result = nullptr);

@@ -1,11 +1,10 @@
 #include "machine/installed_products.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "foundation/log.h"
 #include "machine/client_sign.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -14,11 +13,6 @@ constexpr size_t kMaxMarkLength = 255;
 
 const char* ViewName(RegView view) {
   return view == RegView::k64 ? "64bit" : "32bit";
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string ReadMark(const RegKey& key, const char* name) {
@@ -200,10 +194,11 @@ std::string GetLumoCenterPath() {
   for (RegView view : {RegView::k64, RegView::k32}) {
     RegKey key;
     std::string name;
-    if (key.Open(RegRoot::kLocalMachine, "Software\\Halvern\\Halvern Lumo Center", view) &&
+    // A missing key is made on the way, in both views.
+    if (key.Create(RegRoot::kLocalMachine, "Software\\Halvern\\Halvern Lumo Center", view) &&
         key.ReadString("InstallName", &name)) {
       name = name.substr(0, 259);
-      if (IsFile(name))
+      if (IsRegularFile(name))
         return name;
     } else {
       name.clear();
@@ -214,5 +209,5 @@ std::string GetLumoCenterPath() {
 }
 
 bool IsLumoCenterInstalled() {
-  return IsFile(GetLumoCenterPath());
+  return IsRegularFile(GetLumoCenterPath());
 }

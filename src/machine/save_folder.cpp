@@ -1,14 +1,11 @@
 #include "machine/save_folder.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "foundation/log.h"
 #include "foundation/path.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/volumes.h"
 
@@ -16,44 +13,14 @@ namespace {
 
 constexpr const char* kDefaultBrand = "Halvern";
 
-std::string WithSlash(std::string path) {
-  if (!path.empty() && path.back() != '/')
-    path.push_back('/');
-  return path;
-}
-
 std::string BrandOrDefault(const std::string& brand) {
   return brand.empty() ? kDefaultBrand : brand;
-}
-
-bool IsTrustedComponent(const std::string& path) {
-  struct stat st;
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/')
-    p.pop_back();
-  return lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
 
 bool IsFolderWritable(const std::string& folder, int* error) {
-  int unused = 0;
-  int& err = error ? *error : unused;
-  err = 0;
-  if (folder.empty()) {
-    err = ENOENT;
-    return false;
-  }
-  std::string probe = WithSlash(folder) + "qel.tmp";
-  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    err = errno;
-    return false;
-  }
-  close(fd);
-  unlink(probe.c_str());
-  return true;
+  return CanCreateFileIn(folder, error);
 }
 
 bool VolumeSource::IsFolderWritable(const std::string& folder, int* error) const {
@@ -83,22 +50,22 @@ SaveFolderRules::SaveFolderRules(const VolumeSource& volumes, SaveFolderPlaces p
     : volumes_(volumes), places_(std::move(places)) {}
 
 std::string SaveFolderRules::DownloadFolderOf(const std::string& root, const std::string& brand) {
-  std::string folder = WithSlash(root);
+  std::string folder = WithTrailingSlash(root);
   if (!brand.empty())
     folder += brand + "/";
   return folder + "Download/";
 }
 
 bool SaveFolderRules::IsTrustedFolder(const std::string& folder, const std::string& root) {
-  std::string base = WithSlash(root);
-  std::string path = WithSlash(folder);
+  std::string base = WithTrailingSlash(root);
+  std::string path = WithTrailingSlash(folder);
   if (path.rfind(base, 0) != 0 || path.size() == base.size())
     return false;
   // Every level below the volume root: another user who could rename or
   // fill one of them could put a program there that root would run.
   for (size_t pos = path.find('/', base.size()); pos != std::string::npos;
        pos = path.find('/', pos + 1)) {
-    if (!IsTrustedComponent(path.substr(0, pos + 1)))
+    if (!IsWriteProtectedFolder(path.substr(0, pos + 1)))
       return false;
   }
   return true;
@@ -131,7 +98,7 @@ std::string SaveFolderRules::GetMaxFreeDiskFolder(const std::string& brand) cons
   if (root == volumes_.SystemRoot()) {
     if (places_.public_documents.empty())
       return {};
-    std::string folder = WithSlash(places_.public_documents) + BrandOrDefault(brand) + "/";
+    std::string folder = WithTrailingSlash(places_.public_documents) + BrandOrDefault(brand) + "/";
     CreateFolderChain(folder, 0755);
     return folder;
   }
@@ -139,7 +106,7 @@ std::string SaveFolderRules::GetMaxFreeDiskFolder(const std::string& brand) cons
   if (!MakeDownloadFolder(root, brand, &folder)) {
     LOG_ERROR("[ERROR] create folder=[%s] failed!", folder.c_str());
     // Someone else's folder is no place for what root will run.
-    if (!IsTrustedFolder(folder, root) && access(folder.c_str(), F_OK) == 0)
+    if (!IsTrustedFolder(folder, root) && FileExists(folder))
       return {};
   }
   return folder;
@@ -149,7 +116,7 @@ std::string SaveFolderRules::FallbackFolder(const std::string& base,
                                             const std::string& brand) const {
   if (base.empty())
     return {};
-  std::string folder = WithSlash(base) + BrandOrDefault(brand) + "/";
+  std::string folder = WithTrailingSlash(base) + BrandOrDefault(brand) + "/";
   CreateFolderChain(folder, 0755);
   return folder;
 }
@@ -224,7 +191,7 @@ std::string SaveFolderRules::ChooseStorageFolder(
     std::string path = install_path ? install_path() : std::string();
     std::string root =
         path.empty() || path[0] != '/' ? std::string() : VolumeRootOf(path, volumes_.FixedRoots());
-    if (!root.empty() && access(root.c_str(), F_OK) == 0)
+    if (!root.empty() && FileExists(root))
       result = StorageOnRoot("3", root, brand);
   }
   if (!result.empty()) {
@@ -269,8 +236,7 @@ bool PathRootExists(const std::string& path) {
   std::string top = path.substr(0, end == std::string::npos ? path.size() : end);
   if (top == "/")
     return true;
-  struct stat st;
-  return stat(top.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return IsFolder(top);
 }
 
 std::string GetCustomInstallPath(const CustomInstallPathInputs& in) {
@@ -285,5 +251,5 @@ std::string GetCustomInstallPath(const CustomInstallPathInputs& in) {
     if (at != std::string::npos)
       path = installed.substr(0, at + 1);
   }
-  return WithSlash(path);
+  return WithTrailingSlash(path);
 }

@@ -1,16 +1,17 @@
 #include "machine/system_info.h"
 
-#include <stdlib.h>
-#include <sys/utsname.h>
-
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "foundation/path.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/known_folders.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/sysroot.h"
 
 namespace {
 
@@ -44,13 +45,9 @@ std::string ResolveFolder(const std::string& normalized) {
   std::string existing = normalized;
   std::string rest;
   while (existing.size() > 1) {
-    char resolved[PATH_MAX];
-    if (realpath(existing.c_str(), resolved)) {
-      std::string out = resolved;
-      if (out.back() != '/')
-        out.push_back('/');
-      return out + rest;
-    }
+    std::string resolved;
+    if (ResolvePath(existing, &resolved))
+      return WithTrailingSlash(resolved) + rest;
     std::string trimmed = existing.substr(0, existing.size() - 1);
     size_t slash = trimmed.rfind('/');
     rest = trimmed.substr(slash + 1) + "/" + rest;
@@ -127,18 +124,16 @@ std::array<int, 4> ParseVersion(const std::string& text) {
 }
 
 std::string GetTimestampText() {
-  time_t now = time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  std::tm local = LocalTimeNow();
   char buffer[32];
   strftime(buffer, sizeof(buffer), "%Y%m%d%H%M%S", &local);
   return buffer;
 }
 
 std::string GetOsVersionText(const std::string& prefix) {
-  utsname name;
+  std::string release = KernelRelease();
   int major = 0, minor = 0, patch = 0;
-  if (uname(&name) != 0 || sscanf(name.release, "%d.%d.%d", &major, &minor, &patch) < 2)
+  if (sscanf(release.c_str(), "%d.%d.%d", &major, &minor, &patch) < 2)
     return prefix;
   return prefix + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
 }

@@ -1,8 +1,7 @@
 #include "net/curl_request.h"
 
-#include "net/curl_setup.h"
-#include "net/url_parts.h"
 #include "foundation/log.h"
+#include "net/curl_setup.h"
 
 namespace ns_Drav {
 
@@ -11,11 +10,6 @@ namespace {
 size_t AppendToString(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
-}
-
-// Ends a transfer at the first body byte: only the headers are wanted.
-size_t StopAtBody(char*, size_t, size_t, void*) {
-  return 0;
 }
 
 int AbortWhenSet(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -72,7 +66,8 @@ std::string RemoveCrLf(const std::string& text) {
   return out;
 }
 
-std::string CurlRequest(int kind,
+std::string CurlRequest(const TlsSettings& tls,
+                        int kind,
                         const std::string& url,
                         const std::vector<std::string>& headers,
                         bool forceHttp10,
@@ -88,7 +83,7 @@ std::string CurlRequest(int kind,
     return std::string();
   }
   CURL* handle = easy.get();
-  ApplyTlsVerification(handle);
+  ApplyTransferSafety(handle, tls);
   CurlList header_list(headers);
   std::string header_text;
   std::string received;
@@ -116,7 +111,8 @@ std::string CurlRequest(int kind,
   return header_text + RemoveCrLf(received);
 }
 
-std::string CurlFormDataRequest(const std::string& url,
+std::string CurlFormDataRequest(const TlsSettings& tls,
+                                const std::string& url,
                                 const std::vector<std::string>& headers,
                                 const std::string& filePath,
                                 int* status) {
@@ -136,7 +132,7 @@ std::string CurlFormDataRequest(const std::string& url,
   }
   std::string received;
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-  ApplyTlsVerification(handle);
+  ApplyTransferSafety(handle, tls);
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(handle, CURLOPT_POST, 1L);
   curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
@@ -148,124 +144,6 @@ std::string CurlFormDataRequest(const std::string& url,
   Perform(handle, "curl form data request", status);
   easy.reset();  // the handle goes before the form it points to
   return RemoveCrLf(received);
-}
-
-int64_t ContentLengthOfFinalResponse(const std::string& headers) {
-  // The final response starts at the last status line.
-  size_t start = 0;
-  for (size_t at = headers.find("HTTP/"); at != std::string::npos;
-       at = headers.find("HTTP/", at + 5)) {
-    if (at == 0 || (at >= 2 && headers.compare(at - 2, 2, "\r\n") == 0))
-      start = at;
-  }
-  std::string block = headers.substr(start);
-  if (block.compare(0, 5, "HTTP/") != 0)
-    return 0;
-  size_t blank = block.find(' ');
-  int code = blank == std::string::npos ? 0 : atoi(block.c_str() + blank + 1);
-  if (code < 200 || code > 299)
-    return 0;
-  constexpr std::string_view kName = "Content-Length:";
-  size_t at = block.rfind(kName);
-  if (at == std::string::npos)
-    return 0;
-  size_t end = block.find("\r\n", at);
-  if (end == std::string::npos)
-    return 0;
-  int64_t value = 0;
-  bool digits = false;
-  for (size_t i = at + kName.size(); i < end; ++i) {
-    char c = block[i];
-    if (c == ' ')
-      continue;
-    if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10)
-      return 0;
-    value = value * 10 + (c - '0');
-    digits = true;
-  }
-  return digits ? value : 0;
-}
-
-namespace {
-
-std::string RequestHeaders(int kind,
-                           const std::string& url,
-                           const std::string& hostName,
-                           const std::string& address,
-                           int port,
-                           const std::atomic<bool>* abort) {
-  EnsureCurlGlobalInit();
-  CurlEasy easy(curl_easy_init());
-  if (!easy) {
-    LOG_ERROR("[ERROR] curl request, curl init failed!");
-    return std::string();
-  }
-  CURL* handle = easy.get();
-  CurlList header_list({"connection: close", "Cache-Control: no-cache", "Pragma: no-cache"});
-  CurlList resolve;
-  if (!address.empty())
-    resolve.Append(hostName + ":" + std::to_string(port) + ":" + address);
-  else if (!hostName.empty())
-    header_list.Append("Host: " + hostName);
-  std::string header_text;
-  ApplyTlsVerification(handle);
-  // HTTP/2 would write every header name in lower case.
-  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &AppendToString);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &header_text);
-  if (kind == kRequestHead)
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StopAtBody);
-  SetCommonOptions(handle, 10L);
-  SetAbortFlag(handle, abort);
-  curl_easy_perform(handle);  // a GET ends with a write error once its body begins
-  return header_text;
-}
-
-}  // namespace
-
-int64_t GetRemoteFileSize(const std::string& url, const std::string& hostName) {
-  std::string request_url = url;
-  std::string address;
-  UrlParts parts;
-  int port = 0;
-  if (!hostName.empty() && ParseUrl(url, &parts) && IsIpv4Address(parts.host) &&
-      parts.host != hostName) {
-    // Name the host in the URL and pin it to the address: the request then
-    // carries the name as Host header and as TLS server name, and the
-    // certificate is checked against the name.
-    address = parts.host;
-    port = parts.port;
-    size_t host_at = url.find(parts.host, url.find("://"));
-    request_url = url.substr(0, host_at) + hostName + url.substr(host_at + parts.host.size());
-  }
-  for (int kind : {kRequestHead, kRequestGet}) {
-    int64_t size = ContentLengthOfFinalResponse(
-        RequestHeaders(kind, request_url, hostName, address, port, nullptr));
-    if (size > 0)
-      return size;
-  }
-  return 0;
-}
-
-int64_t GetRemoteFileSizeAt(const std::string& url,
-                            const std::string& address,
-                            const std::atomic<bool>* abort) {
-  UrlParts parts;
-  if (!address.empty() && !ParseUrl(url, &parts))
-    return 0;
-  for (int kind : {kRequestHead, kRequestGet}) {
-    if (abort && abort->load())
-      return 0;
-    int64_t size = ContentLengthOfFinalResponse(
-        RequestHeaders(kind, url, parts.host, address, parts.port, abort));
-    if (size > 0)
-      return size;
-  }
-  return 0;
 }
 
 }  // namespace ns_Drav

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "net/curl_setup.h"
+
 namespace ns_Drav {
 
 enum RequestKind : int {
@@ -23,7 +25,8 @@ enum RequestKind : int {
 // gets libcurl's result code (0 = success); it is left alone when no handle
 // could be made. Whatever body arrived is returned also on failure. A set
 // `*abort` ends the transfer early (libcurl's code 42).
-std::string CurlRequest(int kind,
+std::string CurlRequest(const TlsSettings& tls,
+                        int kind,
                         const std::string& url,
                         const std::vector<std::string>& headers,
                         bool forceHttp10,
@@ -35,29 +38,11 @@ std::string CurlRequest(int kind,
 
 // A multipart/form-data POST over HTTP/1.0 with one part named "file" whose
 // content libcurl reads from `filePath`. Returns the body with CR LF removed.
-std::string CurlFormDataRequest(const std::string& url,
+std::string CurlFormDataRequest(const TlsSettings& tls,
+                                const std::string& url,
                                 const std::vector<std::string>& headers,
                                 const std::string& filePath,
                                 int* status);
-
-// The size a server gives for `url` in the Content-Length header of its final
-// response (HEAD first, then GET), 0 when none was found. Only headers are
-// read: a GET is stopped as soon as its body begins. When `url` names an
-// address and `hostName` is given, the request names the host (URL, Host
-// header and TLS name) while the connection goes to the address.
-int64_t GetRemoteFileSize(const std::string& url, const std::string& hostName);
-
-// The same for `url` as it stands, with its host:port pinned to `address`
-// (empty: resolved by name). The certificate is checked against the URL's
-// host name. A set `*abort` ends it early with 0.
-int64_t GetRemoteFileSizeAt(const std::string& url,
-                            const std::string& address,
-                            const std::atomic<bool>* abort = nullptr);
-
-// The length from a block of captured response headers: the Content-Length
-// (exact case) of the last response, when that response is a 2xx. 0 when
-// there is none. Blanks inside the number are ignored.
-int64_t ContentLengthOfFinalResponse(const std::string& headers);
 
 // `text` without its CR LF pairs (lone CR or LF stay).
 std::string RemoveCrLf(const std::string& text);

@@ -6,8 +6,7 @@ namespace ns_Drav {
 
 namespace {
 
-std::mutex g_ca_lock;
-std::string g_ca_bundle;
+constexpr long kMaxRedirects = 20;
 
 }  // namespace
 
@@ -16,22 +15,15 @@ void EnsureCurlGlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-void SetCaBundle(const std::string& path) {
-  std::lock_guard<std::mutex> hold(g_ca_lock);
-  g_ca_bundle = path;
-}
-
-std::string GetCaBundle() {
-  std::lock_guard<std::mutex> hold(g_ca_lock);
-  return g_ca_bundle;
-}
-
-void ApplyTlsVerification(CURL* easy) {
+void ApplyTransferSafety(CURL* easy, const TlsSettings& tls, Schemes schemes) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  std::string bundle = GetCaBundle();
-  if (!bundle.empty())
-    curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.c_str());  // libcurl copies it
+  if (!tls.caBundle.empty())
+    curl_easy_setopt(easy, CURLOPT_CAINFO, tls.caBundle.c_str());  // libcurl copies it
+  const char* allowed = schemes == Schemes::kHttpsOnly ? "https" : "http,https";
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowed);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
 }
 
 CurlList::CurlList(const std::vector<std::string>& lines) {

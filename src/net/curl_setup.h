@@ -1,5 +1,6 @@
-// What every libcurl handle of the engine has in common: the global set-up,
-// certificate verification, and small owners for libcurl objects.
+// What every libcurl handle of the project has in common: the global set-up,
+// certificate verification, the schemes and redirects it may follow, and
+// small owners for libcurl objects.
 #ifndef QEL_NET_CURL_SETUP_H_
 #define QEL_NET_CURL_SETUP_H_
 
@@ -14,14 +15,26 @@ namespace ns_Drav {
 // libcurl's process-wide initialisation (all features), made once.
 void EnsureCurlGlobalInit();
 
-// The CA bundle that HTTPS peers are verified against; empty (the default)
-// means libcurl's own. Tests point it at the test world's CA.
-void SetCaBundle(const std::string& path);
-std::string GetCaBundle();
+// How a request checks its TLS peers; every request is given one.
+struct TlsSettings {
+  // The CA bundle that peers are verified against; empty means libcurl's
+  // own. Tests name the test world's CA.
+  std::string caBundle;
+};
 
-// Peer and host-name verification on, against the engine's CA bundle. Every
-// handle of the engine gets this; nothing switches it off.
-void ApplyTlsVerification(CURL* easy);
+enum class Schemes {
+  kHttpAndHttps,
+  kHttpsOnly,  // a package without a digest: only a verified server vouches for it
+};
+
+// What every handle gets before it performs: peer and host-name
+// verification against `tls`, `schemes` alone for the request and for every
+// redirect, and at most 20 redirects. A refused scheme or a redirect loop
+// then fails the transfer with libcurl's code. Nothing switches any of it
+// off.
+void ApplyTransferSafety(CURL* easy,
+                         const TlsSettings& tls,
+                         Schemes schemes = Schemes::kHttpAndHttps);
 
 struct CurlEasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }

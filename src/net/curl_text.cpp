@@ -17,10 +17,10 @@ std::string EscapeUrlValue(const std::string& value) {
   return escaped ? std::string(escaped.get()) : std::string();
 }
 
-std::string CurlResultText(int code) {
+std::string CurlErrorText(int code) {
   if (code == 0)
     return std::string();
-  if (code > 92)
+  if (code < 0 || code > 92)
     return "Unknown error";
   return curl_easy_strerror(static_cast<CURLcode>(code));
 }

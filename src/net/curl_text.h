@@ -1,5 +1,5 @@
-// Texts that libcurl makes for the service clients: values escaped for a
-// URL, and the words for a transfer's result code.
+// Texts that libcurl makes: values escaped for a URL, and the words for a
+// transfer's result code.
 #ifndef QEL_NET_CURL_TEXT_H_
 #define QEL_NET_CURL_TEXT_H_
 
@@ -9,8 +9,8 @@
 // A-Z a-z 0-9 - . _ ~ becomes %XX.
 std::string EscapeUrlValue(const std::string& value);
 
-// libcurl's text for a result code: empty for 0, "Unknown error" for codes
-// above 92.
-std::string CurlResultText(int code);
+// The words for a transfer's result code, in the log and in reports: empty
+// for 0, libcurl's own text for 1 to 92, "Unknown error" otherwise.
+std::string CurlErrorText(int code);
 
 #endif  // QEL_NET_CURL_TEXT_H_

@@ -1,9 +1,10 @@
 #include "net/url_parts.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <memory>
+
+#include "platform/host_lookup.h"
 
 namespace ns_Drav {
 
@@ -64,8 +65,8 @@ FileNameResult FileNameFromUrl(const std::string& url, std::string* name) {
 }
 
 bool IsIpv4Address(const std::string& text) {
-  in_addr address{};
-  return inet_pton(AF_INET, text.c_str(), &address) == 1;
+  Ipv4Bytes bytes;
+  return ParseIpv4(text, &bytes);
 }
 
 }  // namespace ns_Drav

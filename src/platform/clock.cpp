@@ -7,3 +7,14 @@ uint64_t GetTickCountMs() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
+
+int64_t UnixTimeSeconds() {
+  return static_cast<int64_t>(time(nullptr));
+}
+
+std::tm LocalTimeNow() {
+  time_t now = time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}

@@ -1,11 +1,20 @@
 #include "platform/host_lookup.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
+
+bool ParseIpv4(const std::string& text, Ipv4Bytes* bytes) {
+  in_addr address{};
+  if (inet_pton(AF_INET, text.c_str(), &address) != 1)
+    return false;
+  memcpy(bytes->data(), &address.s_addr, bytes->size());
+  return true;
+}
 
 bool LookupHostIpv4(const std::string& name, std::vector<Ipv4Bytes>* addresses, int* error) {
   addresses->clear();

@@ -15,4 +15,7 @@ using Ipv4Bytes = std::array<uint8_t, 4>;
 // code (getaddrinfo's EAI_* value).
 bool LookupHostIpv4(const std::string& name, std::vector<Ipv4Bytes>* addresses, int* error);
 
+// A dotted-quad IPv4 address ("10.0.0.1"); false for any other text.
+bool ParseIpv4(const std::string& text, Ipv4Bytes* bytes);
+
 #endif  // QEL_PLATFORM_HOST_LOOKUP_H_

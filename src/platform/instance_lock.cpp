@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
-#include "foundation/path.h"
+#include "platform/file_system.h"
+#include "platform/known_folders.h"
+#include "platform/sysroot.h"
 
 namespace {
 
@@ -21,14 +23,38 @@ std::string FileNameFor(std::string_view name) {
   return file + ".lock";
 }
 
+// <sysroot>/run/qel/ when only we (root, once elevated) can write it and
+// nobody else can swap it for another through /run; else our private
+// temporary folder.
 std::string LockFolder() {
-  std::string folder = UnderSysroot("/run/qel/");
-  struct stat st;
-  if (CreateFolderChain(folder, 0755) &&
-      lstat(folder.substr(0, folder.size() - 1).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-      st.st_uid == geteuid() && (st.st_mode & 022) == 0)
+  std::string run = UnderSysroot("/run/");
+  std::string folder = run + "qel/";
+  if (CreateFolderChain(folder, 0755) && IsWriteProtectedFolder(run) && IsPrivateFolder(folder))
     return folder;
   return GetPrivateTempFolder();
+}
+
+bool IsOwnLockFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+// The lock file, ours and readable by nobody else: whoever can open a file
+// can flock it. A file of someone else's in our folder is replaced.
+int OpenLockFile(const std::string& path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != ELOOP)
+      return -1;
+    if (fd >= 0 && IsOwnLockFile(fd) && fchmod(fd, 0600) == 0)
+      return fd;
+    if (fd >= 0)
+      close(fd);
+    if (unlink(path.c_str()) != 0)
+      break;
+  }
+  errno = EPERM;
+  return -1;
 }
 
 }  // namespace
@@ -50,7 +76,7 @@ InstanceLock::Result InstanceLock::Acquire(std::string_view name, int* error) {
     *error = ENOENT;
     return kFailed;
   }
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = OpenLockFile(path);
   if (fd < 0) {
     *error = errno;
     return kFailed;

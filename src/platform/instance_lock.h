@@ -15,9 +15,9 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Takes the lock called `name` in <sysroot>/run/qel/ (the private
-  // temporary folder when that cannot be made). `error` gets errno on
-  // kFailed.
+  // Takes the lock called `name`: the file, mode 0600, in <sysroot>/run/qel/
+  // when that is a folder only we (root, once elevated) can write, else in
+  // the private temporary folder. `error` gets errno on kFailed.
   Result Acquire(std::string_view name, int* error);
   void Release();
   bool Held() const { return fd_ >= 0; }

@@ -1,30 +1,18 @@
 #include "platform/known_folders.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "foundation/path.h"
+#include "platform/file_system.h"
+#include "platform/sysroot.h"
+#include "platform/users.h"
 
 namespace {
 
-std::string WithSlash(std::string path) {
-  if (!path.empty() && path.back() != '/')
-    path.push_back('/');
-  return path;
-}
-
-std::string HomeOf(uid_t uid) {
-  struct passwd pwd;
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(uid, &pwd, buffer, sizeof(buffer), &found) != 0 || !found || !found->pw_dir ||
-      found->pw_dir[0] != '/')
-    return {};
-  return WithSlash(UnderSysroot(found->pw_dir));
-}
+constexpr std::string_view kAppFolder = "Halvern/QEL";
 
 // The uid in an elevation tool's variable, when it is a plain number.
 bool UidFromEnv(const char* name, uid_t* uid) {
@@ -42,8 +30,28 @@ bool UidFromEnv(const char* name, uid_t* uid) {
 
 }  // namespace
 
+std::string GetTempFolder() {
+  const char* tmp = getenv("TMPDIR");
+  if (tmp && tmp[0] == '/')
+    return WithTrailingSlash(tmp);
+  return "/tmp/";
+}
+
+std::string GetPrivateTempFolder() {
+  std::string folder = CreatePrivateFolder(GetTempFolder(), kAppFolder);
+  if (!folder.empty())
+    return folder;
+  std::string home = EffectiveUserHome();
+  if (home.empty())
+    return {};
+  std::string cache = CreatePrivateFolder(home, ".cache");
+  if (cache.empty())
+    return {};
+  return CreatePrivateFolder(cache, kAppFolder);
+}
+
 std::string SystemFolder() {
-  return WithSlash(UnderSysroot("/"));
+  return WithTrailingSlash(UnderSysroot("/"));
 }
 
 std::string ProgramFilesFolder() {
@@ -59,7 +67,7 @@ std::string LocalAppDataFolder() {
   const char* sysroot = getenv("QEL_SYSROOT");
   // An elevated process may have inherited another user's variable.
   if (data && data[0] == '/' && geteuid() != 0 && !(sysroot && *sysroot))
-    return WithSlash(data);
+    return WithTrailingSlash(data);
   std::string home = EffectiveUserHome();
   return home.empty() ? std::string() : home + ".local/share/";
 }
@@ -67,7 +75,7 @@ std::string LocalAppDataFolder() {
 std::string DesktopUserLocalAppData() {
   uid_t uid = 0;
   if (geteuid() == 0 && (UidFromEnv("PKEXEC_UID", &uid) || UidFromEnv("SUDO_UID", &uid))) {
-    std::string home = HomeOf(uid);
+    std::string home = HomeOfUser(uid);
     if (!home.empty())
       return home + ".local/share/";
   }

@@ -5,6 +5,15 @@
 
 #include <string>
 
+// $TMPDIR when it is an absolute path, else /tmp/.
+std::string GetTempFolder();
+// The program's own folder for files it keeps between runs and shares with
+// nobody (the log's folder): temporary folder + "Halvern/QEL/". When that
+// cannot be made private (a component is missing and cannot be created, or
+// belongs to someone else), the same folder under the user's ~/.cache is
+// used instead. Empty when neither works.
+std::string GetPrivateTempFolder();
+
 // "/": the system folder, the stand-in for the Windows folder.
 std::string SystemFolder();
 // "/opt/": where products are installed, for 32- and 64-bit packages alike.

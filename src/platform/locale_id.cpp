@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/path.h"
+#include "platform/sysroot.h"
 
 namespace {
 

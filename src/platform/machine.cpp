@@ -11,6 +11,11 @@ MachineArch MachineArchFromName(std::string_view machine) {
   return arch;
 }
 
+std::string KernelRelease() {
+  utsname name;
+  return uname(&name) == 0 ? std::string(name.release) : std::string();
+}
+
 MachineArch DetectMachineArch() {
   utsname name;
   if (uname(&name) != 0)

@@ -2,6 +2,7 @@
 #ifndef QEL_PLATFORM_MACHINE_H_
 #define QEL_PLATFORM_MACHINE_H_
 
+#include <string>
 #include <string_view>
 
 struct MachineArch {
@@ -12,5 +13,8 @@ struct MachineArch {
 MachineArch DetectMachineArch();
 // From a uname machine name ("x86_64", "aarch64", "i686" ...).
 MachineArch MachineArchFromName(std::string_view machine);
+
+// The kernel's release text ("6.1.0-18-amd64"); empty when unknown.
+std::string KernelRelease();
 
 #endif  // QEL_PLATFORM_MACHINE_H_

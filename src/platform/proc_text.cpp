@@ -1,27 +1,11 @@
 #include "platform/proc_text.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "foundation/file_util.h"
 
 std::string ReadProcText(const char* path, size_t limit) {
   std::string text;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return text;
-  char block[4096];
-  while (text.size() < limit) {
-    ssize_t n = read(fd, block, sizeof(block));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    text.append(block, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (text.size() > limit)
-    text.resize(limit);
+  if (ReadWholeFile(path, &text, limit) != 0)
+    text.clear();
   return text;
 }
 

@@ -187,3 +187,15 @@ bool TerminateProcess(pid_t pid, int grace_ms) {
 bool IsElevated() {
   return geteuid() == 0;
 }
+
+pid_t OwnProcessId() {
+  return getpid();
+}
+
+bool ProcessExists(pid_t pid) {
+  return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+long CurrentThreadId() {
+  return static_cast<long>(syscall(SYS_gettid));
+}

@@ -43,4 +43,12 @@ bool TerminateProcess(pid_t pid, int grace_ms);
 // Administrator rights: effective user id 0.
 bool IsElevated();
 
+// This process, and whether process `pid` is alive (also one of another
+// user, which we may not signal).
+pid_t OwnProcessId();
+bool ProcessExists(pid_t pid);
+
+// The calling thread's kernel id, as other tools (top, /proc) show it.
+long CurrentThreadId();
+
 #endif  // QEL_PLATFORM_PROCESS_H_

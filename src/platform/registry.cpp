@@ -1,11 +1,10 @@
 #include "platform/registry.h"
 
-#include <unistd.h>
-
 #include <vector>
 
-#include "foundation/path.h"
 #include "platform/registry_hive.h"
+#include "platform/sysroot.h"
+#include "platform/users.h"
 
 namespace {
 

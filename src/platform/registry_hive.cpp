@@ -6,6 +6,7 @@
 
 #include "foundation/log.h"
 #include "foundation/path.h"
+#include "platform/file_system.h"
 
 namespace {
 

@@ -3,16 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
+#include "foundation/file_util.h"
 #include "platform/transfer_all.h"
-#include "platform/zip_memory_io.h"
+#include "platform/zip_archive.h"
 
 namespace {
 
@@ -125,140 +123,72 @@ ResourceStatus ArchiveOfImage(std::string_view image, std::string_view* archive)
   return ResourceStatus::kOk;
 }
 
-// Runs `use` on the opened archive.
-ResourceStatus WithArchive(std::string_view archive,
-                           const std::function<ResourceStatus(unzFile)>& use) {
-  ZipMemoryFile file;
-  file.input = archive;
-  zlib_filefunc64_def def;
-  FillZipMemoryFunctions(&file, &def);
-  unzFile zip = unzOpen2_64("", &def);
-  if (!zip)
-    return ResourceStatus::kUnreadable;
-  ResourceStatus status = use(zip);
-  unzClose(zip);
-  return status;
+bool BuildResourceArchive(const std::map<std::string, std::string>& entries,
+                          std::string* archive,
+                          std::string* error) {
+  for (const auto& [name, data] : entries) {
+    if (data.size() > kMaxResourceSize) {
+      *error = "entry " + name + " is larger than 64 MiB";
+      return false;
+    }
+  }
+  return BuildZipArchive(entries, archive, error);
 }
 
-// Inflates the current entry, checking its size and checksum.
-ResourceStatus ReadCurrent(unzFile zip, std::string* bytes) {
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-      info.uncompressed_size > kMaxResourceSize)
-    return ResourceStatus::kUnreadable;
-  if (unzOpenCurrentFile(zip) != UNZ_OK)
-    return ResourceStatus::kUnreadable;
-  std::string out;
-  // The header's size is only a claim until the data has been inflated.
-  out.reserve(static_cast<size_t>(std::min<uint64_t>(info.uncompressed_size, 1 << 20)));
-  char buffer[65536];
-  int n = 0;
-  while ((n = unzReadCurrentFile(zip, buffer, sizeof(buffer))) > 0) {
-    if (out.size() + n > info.uncompressed_size)
+ResourceStatus StatusOf(ZipRead read) {
+  switch (read) {
+    case ZipRead::kOk:
+      return ResourceStatus::kOk;
+    case ZipRead::kMissing:
+      return ResourceStatus::kMissing;
+    case ZipRead::kTooLarge:
+    case ZipRead::kUnopenable:
+    case ZipRead::kDamaged:
       break;
-    out.append(buffer, n);
   }
-  int closed = unzCloseCurrentFile(zip);
-  if (n != 0 || closed != UNZ_OK || out.size() != info.uncompressed_size)
-    return ResourceStatus::kUnreadable;
-  *bytes = std::move(out);
-  return ResourceStatus::kOk;
+  return ResourceStatus::kUnreadable;
 }
 
 ResourceStatus ReadEntry(std::string_view archive, std::string_view name, std::string* bytes) {
-  std::string wanted(name);
-  return WithArchive(archive, [&](unzFile zip) {
-    if (unzLocateFile(zip, wanted.c_str(), 1) != UNZ_OK)
-      return ResourceStatus::kMissing;
-    return ReadCurrent(zip, bytes);
-  });
-}
-
-// Visits every entry; `visit` returns false to stop with an error.
-ResourceStatus ForEachEntry(
-    std::string_view archive,
-    const std::function<bool(unzFile, const std::string&, uint64_t)>& visit) {
-  return WithArchive(archive, [&](unzFile zip) {
-    int rc = unzGoToFirstFile(zip);
-    while (rc == UNZ_OK) {
-      unz_file_info64 info;
-      char name[512];
-      if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
-        return ResourceStatus::kUnreadable;
-      if (!visit(zip, name, info.uncompressed_size))
-        return ResourceStatus::kUnreadable;
-      rc = unzGoToNextFile(zip);
-    }
-    return rc == UNZ_END_OF_LIST_OF_FILE ? ResourceStatus::kOk : ResourceStatus::kUnreadable;
-  });
+  ZipArchive zip;
+  if (!zip.Open(archive))
+    return ResourceStatus::kUnreadable;
+  return StatusOf(zip.Read(name, bytes));
 }
 
 ResourceStatus ListArchive(std::string_view archive, std::vector<ResourceEntry>* entries) {
   entries->clear();
-  return ForEachEntry(archive, [&](unzFile, const std::string& name, uint64_t size) {
-    entries->push_back({name, size});
-    return true;
-  });
+  ZipArchive zip;
+  if (zip.Open(archive) && zip.List(entries))
+    return ResourceStatus::kOk;
+  entries->clear();
+  return ResourceStatus::kUnreadable;
 }
 
-bool BuildArchive(const std::map<std::string, std::string>& entries,
-                  std::string* archive,
-                  std::string* error) {
-  ZipMemoryFile file;
-  zlib_filefunc64_def def;
-  FillZipMemoryFunctions(&file, &def);
-  zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &def);
-  if (!zip) {
-    *error = "cannot start the archive";
+std::string ErrnoText(const std::string& what, int error = errno) {
+  return what + ": " + strerror(error);
+}
+
+// The program part of the open executable (what comes before its archive)
+// and its mode.
+bool ReadProgram(int fd,
+                 const std::string& exe,
+                 std::string* program,
+                 unsigned* mode,
+                 std::string* error) {
+  struct stat st;
+  std::string old_archive;
+  uint64_t start = 0;
+  if (LoadArchive(fd, &old_archive, &start) == ResourceStatus::kUnreadable || fstat(fd, &st) != 0) {
+    *error = exe + ": the resource archive is damaged";
     return false;
   }
-  bool ok = true;
-  for (const auto& [name, data] : entries) {
-    if (data.size() > kMaxResourceSize) {
-      *error = "entry " + name + " is larger than 64 MiB";
-      ok = false;
-      break;
-    }
-    // A fixed date keeps the build reproducible.
-    zip_fileinfo info{};
-    info.tmz_date.tm_year = 1980;
-    info.tmz_date.tm_mday = 1;
-    ok = zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                               Z_DEFLATED, 9, 0) == ZIP_OK &&
-         zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
-         zipCloseFileInZip(zip) == ZIP_OK;
-    if (!ok) {
-      *error = "cannot write entry " + name;
-      break;
-    }
+  if (!ReadAt(fd, 0, static_cast<size_t>(start), program)) {
+    *error = ErrnoText(exe);
+    return false;
   }
-  if (zipClose(zip, nullptr) != ZIP_OK && ok) {
-    *error = "cannot finish the archive";
-    ok = false;
-  }
-  if (ok)
-    *archive = std::move(file.output);
-  return ok;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  return TransferAll(data.data(), data.size(),
-                     [fd](const char* at, size_t left) { return write(fd, at, left); });
-}
-
-bool CopyPrefix(int from, int to, uint64_t length) {
-  std::string chunk;
-  for (uint64_t done = 0; done < length;) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, 1 << 20));
-    if (!ReadAt(from, done, n, &chunk) || !WriteAll(to, chunk))
-      return false;
-    done += n;
-  }
+  *mode = st.st_mode & 07777;
   return true;
-}
-
-std::string ErrnoText(const std::string& what) {
-  return what + ": " + strerror(errno);
 }
 
 }  // namespace
@@ -315,9 +245,16 @@ ResourceStatus ReadAllResources(const std::string& exe,
     return ResourceStatus::kOk;
   if (status != ResourceStatus::kOk)
     return status;
-  return ForEachEntry(archive, [&](unzFile zip, const std::string& name, uint64_t) {
-    return ReadCurrent(zip, &(*entries)[name]) == ResourceStatus::kOk;
-  });
+  ZipArchive zip;
+  std::vector<ZipEntry> listed;
+  if (!zip.Open(archive) || !zip.List(&listed))
+    return ResourceStatus::kUnreadable;
+  for (const ZipEntry& entry : listed) {
+    status = StatusOf(zip.Read(entry.name, &(*entries)[entry.name]));
+    if (status != ResourceStatus::kOk)
+      return ResourceStatus::kUnreadable;
+  }
+  return ResourceStatus::kOk;
 }
 
 bool WriteResources(const std::string& exe,
@@ -328,39 +265,17 @@ bool WriteResources(const std::string& exe,
     *error = ErrnoText(exe);
     return false;
   }
-  struct stat st;
-  std::string old_archive;
-  uint64_t start = 0;
-  ResourceStatus status = LoadArchive(fd, &old_archive, &start);
-  std::string archive;
-  bool ok = status != ResourceStatus::kUnreadable && fstat(fd, &st) == 0;
-  if (!ok)
-    *error = exe + ": the resource archive is damaged";
-  else
-    ok = BuildArchive(entries, &archive, error);
-
-  std::string temp = exe + ".res-XXXXXX";
-  int out = ok ? mkstemp(temp.data()) : -1;
-  if (ok && out < 0) {
-    *error = ErrnoText(temp);
-    ok = false;
-  }
-  if (out >= 0) {
-    ok = CopyPrefix(fd, out, start) && WriteAll(out, archive) &&
-         fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
-    if (!ok)
-      *error = ErrnoText(temp);
-    if (close(out) != 0 && ok) {
-      *error = ErrnoText(temp);
-      ok = false;
-    }
-    if (ok && rename(temp.c_str(), exe.c_str()) != 0) {
-      *error = ErrnoText(exe);
-      ok = false;
-    }
-    if (!ok)
-      unlink(temp.c_str());
-  }
+  std::string image;
+  unsigned mode = 0;
+  bool ok = ReadProgram(fd, exe, &image, &mode, error);
   close(fd);
-  return ok;
+  std::string archive;
+  if (!ok || !BuildResourceArchive(entries, &archive, error))
+    return false;
+  image += archive;
+  if (int failed = ReplaceFile(exe, image, mode)) {
+    *error = ErrnoText(exe, failed);
+    return false;
+  }
+  return true;
 }

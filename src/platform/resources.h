@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/zip_archive.h"
+
 enum class ResourceStatus {
   kOk,
   kMissing,     // no archive, or no such entry
@@ -17,12 +19,9 @@ enum class ResourceStatus {
 };
 
 // An entry that inflates beyond this is refused.
-constexpr uint64_t kMaxResourceSize = 64ull << 20;
+constexpr uint64_t kMaxResourceSize = kMaxZipEntrySize;
 
-struct ResourceEntry {
-  std::string name;
-  uint64_t size = 0;
-};
+using ResourceEntry = ZipEntry;
 
 // "TYPE/ID".
 std::string ResourceName(std::string_view type, std::string_view id);

@@ -1,19 +1,15 @@
 #include "platform/session_dir.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "foundation/log.h"
-#include "foundation/path.h"
+#include "platform/file_system.h"
+#include "platform/known_folders.h"
+#include "platform/sysroot.h"
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string PrivateUnder(const std::string& base, const std::string& relative) {
   // Under a sysroot the runtime folder itself may be missing.

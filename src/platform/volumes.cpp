@@ -3,14 +3,17 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "foundation/path.h"
+#include "platform/proc_text.h"
+#include "platform/sysroot.h"
 
 namespace {
+
+// Machines with many containers have long mount tables.
+constexpr size_t kMaxMountInfo = 16 << 20;
 
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/')
@@ -46,11 +49,6 @@ std::vector<std::string> Fields(const std::string& line) {
 // Read-only images (snaps, discs) are not places to save anything.
 bool IsImageType(const std::string& type) {
   return type == "squashfs" || type == "iso9660" || type == "udf" || type == "erofs";
-}
-
-std::string SysrootFolder() {
-  const char* root = getenv("QEL_SYSROOT");
-  return root && *root ? WithSlash(root) : std::string();
 }
 
 }  // namespace
@@ -94,10 +92,7 @@ std::vector<Volume> ParseMountInfo(std::string_view text, std::string_view sysro
 }
 
 std::vector<Volume> FixedVolumes() {
-  std::ifstream in("/proc/self/mountinfo");
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseMountInfo(text.str(), SysrootFolder());
+  return ParseMountInfo(ReadProcText("/proc/self/mountinfo", kMaxMountInfo), SysrootFolder());
 }
 
 std::string SystemVolumeRoot() {

@@ -2,10 +2,9 @@
 
 #include <cinttypes>
 
-#include "net/curl_setup.h"
 #include "foundation/log.h"
+#include "net/curl_setup.h"
 #include "platform/clock.h"
-#include "service/service_settings.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ double ProbeThroughput(int64_t bytes, double elapsedSeconds) {
   return static_cast<double>(bytes) / elapsedSeconds / 1000000.0;
 }
 
-double ProbeCdnBandwidth(const std::string& url,
+double ProbeCdnBandwidth(const ServiceSettings& service,
+                         const std::string& url,
                          int probeSizeMb,
                          int maxProbeTimeS,
                          double* elapsedSeconds,
@@ -48,7 +48,7 @@ double ProbeCdnBandwidth(const std::string& url,
   int64_t bytes = 0;
   // The probe is timed against a real CDN: its certificate is checked like
   // every other.
-  ns_Drav::ApplyTlsVerification(handle);
+  ns_Drav::ApplyTransferSafety(handle, service.tls);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -58,7 +58,7 @@ double ProbeCdnBandwidth(const std::string& url,
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bytes);
   curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
-                   static_cast<long>(GetServiceSettings().probe_connect_timeout_s));
+                   static_cast<long>(service.probe_connect_timeout_s));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(maxProbeTimeS));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "service/service_settings.h"
+
 // Fetches bytes 0 to probeSizeMb MiB - 1 of `url` for at most maxProbeTimeS
 // seconds and returns the throughput in millions of bytes per second (0 when
 // nothing was measured). Running into the time limit still counts as a
 // measurement. `elapsedSeconds` and `receivedBytes` (either may be null) are
 // 0 unless a throughput is returned.
-double ProbeCdnBandwidth(const std::string& url,
+double ProbeCdnBandwidth(const ServiceSettings& service,
+                         const std::string& url,
                          int probeSizeMb,
                          int maxProbeTimeS,
                          double* elapsedSeconds,

@@ -1,10 +1,9 @@
 #include "service/service_access.h"
 
-#include "net/curl_request.h"
 #include "foundation/json_object.h"
 #include "foundation/log.h"
+#include "net/curl_request.h"
 #include "service/service_endpoints.h"
-#include "service/service_settings.h"
 
 namespace {
 
@@ -12,13 +11,14 @@ constexpr const char* kDefaultProductVersion = "4.0.5.0";
 constexpr const char* kTokenBody =
     R"({"grant_type":"client_credentials","app_secret":"Zx8mWq3Nv7RtLp2Kb6Hc9Yd4Gf5Js1Ua0E"})";
 
-std::string Post(const std::string& url,
+std::string Post(const ServiceSettings& service,
+                 const std::string& base,
+                 const std::string& path,
                  const std::vector<std::string>& headers,
-                 const std::string& body,
-                 int timeout_s) {
+                 const std::string& body) {
   int status = 0;
-  return ns_Drav::CurlRequest(ns_Drav::kRequestPost, url, headers, true, false, body, &status,
-                              timeout_s);
+  return ns_Drav::CurlRequest(service.tls, ns_Drav::kRequestPost, ServiceUrl(base, path), headers,
+                              true, false, body, &status, service.request_timeout_s);
 }
 
 // data.access_token of a token answer; empty when "data" is missing, null or
@@ -46,18 +46,17 @@ void BuildCommonHeaders(ServiceClientInfo& info, std::vector<std::string>* heade
   LOG_INFO("[INFO] x-lang=[%s]", info.lang.c_str());
 }
 
-std::string RequestAccessToken(ServiceClientInfo& info) {
+std::string RequestAccessToken(const ServiceSettings& service, ServiceClientInfo& info) {
   std::vector<std::string> headers = {"Content-Type: application/json"};
   BuildCommonHeaders(info, &headers);
-  ServiceSettings settings = GetServiceSettings();
-  std::string answer =
-      Post(settings.primary_base + kTokenPath, headers, kTokenBody, settings.request_timeout_s);
+  std::string answer = Post(service, service.primary_base, kTokenPath, headers, kTokenBody);
   if (ServiceResultCode(answer) != 0)
     return std::string();
   return AccessTokenOf(answer);
 }
 
-std::string RequestStrategyToken(const std::string& productId,
+std::string RequestStrategyToken(const ServiceSettings& service,
+                                 const std::string& productId,
                                  const std::string& clientSn,
                                  const std::string& productVersion) {
   std::vector<std::string> headers = {
@@ -68,7 +67,7 @@ std::string RequestStrategyToken(const std::string& productId,
       "X-Prod-Id: " + productId,
       "X-Prod-Ver: " + productVersion,
   };
-  std::string answer = PostWithFallback(kTokenPath, headers, kTokenBody);
+  std::string answer = PostWithFallback(service, kTokenPath, headers, kTokenBody);
   if (ServiceResultCode(answer) != 0) {
     LOG_ERROR("[ERROR] get token failed! result=[%s].", answer.c_str());
     return std::string();
@@ -76,18 +75,17 @@ std::string RequestStrategyToken(const std::string& productId,
   return AccessTokenOf(answer);
 }
 
-std::string PostWithFallback(const std::string& path,
+std::string PostWithFallback(const ServiceSettings& service,
+                             const std::string& path,
                              const std::vector<std::string>& headers,
                              const std::string& body,
                              SwitchLog log) {
-  ServiceSettings settings = GetServiceSettings();
-  std::string answer =
-      Post(settings.primary_base + path, headers, body, settings.request_timeout_s);
+  std::string answer = Post(service, service.primary_base, path, headers, body);
   if (ServiceResultCode(answer) == 0)
     return answer;
   if (log == SwitchLog::kWarn)
     LOG_WARN("[WARN] switch host domain.");
-  return Post(settings.secondary_base + path, headers, body, settings.request_timeout_s);
+  return Post(service, service.secondary_base, path, headers, body);
 }
 
 std::string BearerHeader(const std::string& token) {

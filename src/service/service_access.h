@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "service/service_settings.h"
+
 struct ServiceClientInfo {
   std::string clientSn;
   std::string appKey = "c3a90f1e7b52d84a06e3f9b1.demo";
@@ -23,11 +25,12 @@ void BuildCommonHeaders(ServiceClientInfo& info, std::vector<std::string>* heade
 
 // A token from the primary base alone, asked with the common headers; empty
 // when the answer is not "code" 0 with a "data" object.
-std::string RequestAccessToken(ServiceClientInfo& info);
+std::string RequestAccessToken(const ServiceSettings& service, ServiceClientInfo& info);
 
 // A token for the strategy queries, asked with their own short header set and
 // the switch to the secondary base; empty on failure.
-std::string RequestStrategyToken(const std::string& productId,
+std::string RequestStrategyToken(const ServiceSettings& service,
+                                 const std::string& productId,
                                  const std::string& clientSn,
                                  const std::string& productVersion);
 
@@ -39,7 +42,8 @@ enum class SwitchLog {
 // POST to the primary base + `path` (HTTP/1.0); unless its answer is "code"
 // 0, the same POST to the secondary base, whose answer is returned whatever
 // it is. The transfer's own result is not consulted.
-std::string PostWithFallback(const std::string& path,
+std::string PostWithFallback(const ServiceSettings& service,
+                             const std::string& path,
                              const std::vector<std::string>& headers,
                              const std::string& body,
                              SwitchLog log = SwitchLog::kSilent);

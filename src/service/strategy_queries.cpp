@@ -5,12 +5,11 @@
 #include <charconv>
 #include <cinttypes>
 
-#include "net/curl_request.h"
 #include "foundation/log.h"
+#include "net/curl_request.h"
 #include "service/json_scan.h"
 #include "service/service_access.h"
 #include "service/service_endpoints.h"
-#include "service/service_settings.h"
 
 namespace {
 
@@ -19,24 +18,22 @@ struct Answer {
   int curl_code = 0;
 };
 
-// One strategy query: token, then the GET with the bearer, logged under
-// `name`.
-Answer Query(const char* name,
-             const std::string& url,
+// One strategy query to the secondary base: token, then the GET with the
+// bearer, logged under `name`.
+Answer Query(const ServiceSettings& service,
+             const char* name,
+             const std::string& path_and_query,
              int productId,
              const std::string& clientSn,
              int timeout_s) {
+  std::string url = ServiceUrl(service.secondary_base, path_and_query);
   LOG_INFO("[INFO] %s, url=[%s]", name, url.c_str());
-  std::string token = RequestStrategyToken(std::to_string(productId), clientSn, "1.1.1");
+  std::string token = RequestStrategyToken(service, std::to_string(productId), clientSn, "1.1.1");
   Answer answer;
-  answer.body = ns_Drav::CurlRequest(ns_Drav::kRequestGet, url, {BearerHeader(token)}, true, false,
-                                     std::string(), &answer.curl_code, timeout_s);
+  answer.body = ns_Drav::CurlRequest(service.tls, ns_Drav::kRequestGet, url, {BearerHeader(token)},
+                                     true, false, std::string(), &answer.curl_code, timeout_s);
   LOG_INFO("[INFO] %s, response=[%s]", name, answer.body.c_str());
   return answer;
-}
-
-std::string SecondaryUrl(const std::string& path_and_query) {
-  return GetServiceSettings().secondary_base + path_and_query;
 }
 
 }  // namespace
@@ -60,9 +57,9 @@ std::vector<int> StrategyQueries::GetRelationProductIds(int productId,
       return cached->second;
     }
   }
-  std::string url = SecondaryUrl(kRelationPidPath + std::to_string(productId));
-  Answer answer = Query("GetRelationProductIds", url, productId, clientSn,
-                        GetServiceSettings().request_timeout_s);
+  Answer answer =
+      Query(settings_, "GetRelationProductIds", kRelationPidPath + std::to_string(productId),
+            productId, clientSn, settings_.request_timeout_s);
   if (!HasSuccessText(answer.body)) {
     LOG_WARN("[WARN] GetRelationProductIds, api error, product_id=[%d], response=[%s]", productId,
              answer.body.c_str());
@@ -94,10 +91,10 @@ PreheatConfig StrategyQueries::GetPreheatConfig(int productId,
       return c;
     }
   }
-  std::string url = SecondaryUrl(std::string(kPreheatPath) + "?pid=" + std::to_string(productId) +
-                                 "&package_size=" + std::to_string(packageSize));
-  Answer answer =
-      Query("GetPreheatConfig", url, productId, clientSn, GetServiceSettings().strategy_timeout_s);
+  std::string query = std::string(kPreheatPath) + "?pid=" + std::to_string(productId) +
+                      "&package_size=" + std::to_string(packageSize);
+  Answer answer = Query(settings_, "GetPreheatConfig", query, productId, clientSn,
+                        settings_.strategy_timeout_s);
   if (answer.curl_code == CURLE_OPERATION_TIMEDOUT) {
     LOG_WARN(
         "[WARN] GetPreheatConfig, timeout (5s), skip. product_id=[%d], "
@@ -145,12 +142,11 @@ SliceStrategy StrategyQueries::GetSliceStrategy(int64_t packageSize,
       return s;
     }
   }
-  std::string url =
-      SecondaryUrl(std::string(kSliceStrategyPath) + "?pid=" + std::to_string(productId) +
-                   "&throughput_mbps=" + FormatThroughput(throughput) +
-                   "&package_size=" + std::to_string(packageSize));
-  Answer answer =
-      Query("GetSliceStrategy", url, productId, clientSn, GetServiceSettings().strategy_timeout_s);
+  std::string query = std::string(kSliceStrategyPath) + "?pid=" + std::to_string(productId) +
+                      "&throughput_mbps=" + FormatThroughput(throughput) +
+                      "&package_size=" + std::to_string(packageSize);
+  Answer answer = Query(settings_, "GetSliceStrategy", query, productId, clientSn,
+                        settings_.strategy_timeout_s);
   if (answer.curl_code == CURLE_OPERATION_TIMEDOUT) {
     LOG_WARN(
         "[WARN] GetSliceStrategy, timeout (5s), skip. product_id=[%d], "
@@ -190,9 +186,4 @@ SliceStrategy StrategyQueries::GetSliceStrategy(int64_t packageSize,
   std::lock_guard<std::mutex> hold(lock_);
   slice_.emplace(productId, s);
   return s;
-}
-
-StrategyQueries& SharedStrategyQueries() {
-  static StrategyQueries queries;
-  return queries;
 }

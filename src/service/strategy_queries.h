@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "service/service_settings.h"
+
 struct PreheatConfig {
   int32_t preheatFileSizeMb = 0;
   int32_t maxProbeTimeS = 0;
@@ -36,6 +38,11 @@ struct SliceStrategy {
 
 class StrategyQueries {
  public:
+  // The settings outlive the queries (the service client holds both).
+  explicit StrategyQueries(const ServiceSettings& settings) : settings_(settings) {}
+  StrategyQueries(const StrategyQueries&) = delete;
+  StrategyQueries& operator=(const StrategyQueries&) = delete;
+
   // Empty on any failure; only a non-empty list is kept.
   std::vector<int> GetRelationProductIds(int productId, const std::string& clientSn);
   // `packageSize` is the package's remote size in bytes. The default record
@@ -48,16 +55,13 @@ class StrategyQueries {
                                  int productId);
 
  private:
+  const ServiceSettings& settings_;
   // The lock guards the caches only; no query holds it while it waits.
   std::mutex lock_;
   std::map<int, std::vector<int>> relation_ids_;
   std::map<int, PreheatConfig> preheat_;
   std::map<int, SliceStrategy> slice_;
 };
-
-// The process's queries, shared by the package builder and the
-// installed-product checks.
-StrategyQueries& SharedStrategyQueries();
 
 // "%.2f" whatever the process's locale says about decimal points.
 std::string FormatThroughput(double throughput);

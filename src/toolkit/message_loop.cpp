@@ -1,7 +1,6 @@
 #include "toolkit/message_loop.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/process.h"
 #include "toolkit/remote_messages.h"
 
 namespace {
@@ -111,7 +111,7 @@ class Queue {
     HWND hwnd;
     do {
       serial_ = (serial_ % 0xFFFF) + 1;
-      hwnd = (static_cast<HWND>(getpid()) << 16) | serial_;
+      hwnd = (static_cast<HWND>(OwnProcessId()) << 16) | serial_;
     } while (targets_.count(hwnd));
     targets_[hwnd] = target;
     return hwnd;
@@ -317,7 +317,7 @@ pid_t ProcessOfWindow(HWND hwnd) {
 }
 
 bool IsLocalWindowHandle(HWND hwnd) {
-  return ProcessOfWindow(hwnd) == getpid();
+  return ProcessOfWindow(hwnd) == OwnProcessId();
 }
 
 bool PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

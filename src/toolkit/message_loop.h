@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/process.h"
 #include "toolkit/win_types.h"
 
 // What a window handle leads to inside this process.

@@ -1,7 +1,5 @@
 #include "toolkit/remote_messages.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "platform/file_io.h"
 #include "platform/local_socket.h"
 #include "platform/session_dir.h"
 #include "toolkit/message_loop.h"
@@ -46,10 +45,10 @@ class Server {
  public:
   bool Start() {
     std::lock_guard<std::mutex> hold(lock_);
-    std::string path = MessageSocketPath(getpid());
+    std::string path = MessageSocketPath(OwnProcessId());
     if (path.empty())
       return false;
-    if (socket_ && socket_->path() == path && access(path.c_str(), F_OK) == 0)
+    if (socket_ && socket_->path() == path && FileExists(path))
       return true;
     if (socket_)
       socket_->Shutdown();

@@ -5,10 +5,9 @@
 #ifndef QEL_TOOLKIT_REMOTE_MESSAGES_H_
 #define QEL_TOOLKIT_REMOTE_MESSAGES_H_
 
-#include <sys/types.h>
-
 #include <string>
 
+#include "platform/process.h"
 #include "toolkit/win_types.h"
 
 // The socket of process `pid` in the session folder; empty without one.

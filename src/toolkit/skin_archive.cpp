@@ -1,18 +1,8 @@
 #include "toolkit/skin_archive.h"
 
-#include <unzip.h>
-
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
+#include "foundation/file_util.h"
 #include "foundation/log.h"
 #include "platform/resources.h"
-#include "platform/zip_memory_io.h"
-
-struct SkinArchive::Stream {
-  ZipMemoryFile file;
-};
 
 namespace {
 
@@ -22,104 +12,74 @@ ResourceReader g_resource_reader;
 
 }  // namespace
 
-SkinArchive::SkinArchive() : stream_(std::make_unique<Stream>()) {}
+SkinArchive::SkinArchive() = default;
 
-SkinArchive::~SkinArchive() {
-  if (zip_)
-    unzClose(zip_);
-}
+SkinArchive::~SkinArchive() = default;
 
 bool SkinArchive::Open(std::string bytes) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (zip_)
-    unzClose(zip_);
-  zip_ = nullptr;
+  zip_.Close();
   bytes_ = std::move(bytes);
-  stream_->file = ZipMemoryFile();
-  stream_->file.input = bytes_;
   if (bytes_.empty()) {
     LOG_ERROR("[ERROR] SkinArchive, empty archive");
     return false;
   }
-  zlib_filefunc64_def funcs{};
-  FillZipMemoryFunctions(&stream_->file, &funcs);
-  zip_ = unzOpen2_64("skin", &funcs);
-  if (!zip_) {
+  if (!zip_.Open(bytes_)) {
     LOG_ERROR("[ERROR] SkinArchive, not a zip archive, size=[%zu]", bytes_.size());
     return false;
   }
   return true;
 }
 
+bool SkinArchive::is_open() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return zip_.is_open();
+}
+
 bool SkinArchive::OpenFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (ReadWholeFile(path, &bytes) != 0) {
     LOG_ERROR("[ERROR] SkinArchive, cannot open file=[%s]", path.c_str());
     return false;
   }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return Open(bytes.str());
+  return Open(std::move(bytes));
 }
 
 bool SkinArchive::Contains(const std::string& name) const {
   std::lock_guard<std::mutex> hold(lock_);
-  return zip_ && unzLocateFile(zip_, name.c_str(), 1) == UNZ_OK;
+  return zip_.Contains(name);
 }
 
 std::vector<std::string> SkinArchive::ListNames() const {
   std::lock_guard<std::mutex> hold(lock_);
+  std::vector<ZipEntry> entries;
+  zip_.List(&entries);
   std::vector<std::string> names;
-  if (!zip_)
-    return names;
-  for (int rc = unzGoToFirstFile(zip_); rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
-    char name[512];
-    unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof(name), nullptr, 0, nullptr, 0) == UNZ_OK)
-      names.emplace_back(name);
-  }
+  for (ZipEntry& entry : entries)
+    names.push_back(std::move(entry.name));
   return names;
 }
 
 bool SkinArchive::ReadFile(const std::string& name, std::string* data) const {
   std::lock_guard<std::mutex> hold(lock_);
-  data->clear();
-  if (!zip_ || unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK)
-    return false;
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-    return false;
-  if (info.uncompressed_size > kMaxEntrySize) {
-    LOG_ERROR("[ERROR] SkinArchive, entry too large, name=[%s], size=[%llu]", name.c_str(),
-              static_cast<unsigned long long>(info.uncompressed_size));
-    return false;
-  }
-  if (unzOpenCurrentFile(zip_) != UNZ_OK) {
-    LOG_ERROR("[ERROR] SkinArchive, cannot open entry=[%s]", name.c_str());
-    return false;
-  }
-  // The stated size is only a hint: the data itself may inflate to more.
-  char buffer[64 * 1024];
-  bool ok = true;
-  for (;;) {
-    int n = unzReadCurrentFile(zip_, buffer, sizeof(buffer));
-    if (n == 0)
+  uint64_t size = 0;
+  switch (zip_.Read(name, data, &size)) {
+    case ZipRead::kOk:
+      return true;
+    case ZipRead::kMissing:
       break;
-    if (n < 0 || data->size() + static_cast<size_t>(n) > kMaxEntrySize ||
-        data->size() + static_cast<size_t>(n) > info.uncompressed_size) {
-      ok = false;
+    case ZipRead::kTooLarge:
+      LOG_ERROR("[ERROR] SkinArchive, entry too large, name=[%s], size=[%llu]", name.c_str(),
+                static_cast<unsigned long long>(size));
       break;
-    }
-    data->append(buffer, static_cast<size_t>(n));
+    case ZipRead::kUnopenable:
+      LOG_ERROR("[ERROR] SkinArchive, cannot open entry=[%s]", name.c_str());
+      break;
+    case ZipRead::kDamaged:
+      LOG_ERROR("[ERROR] SkinArchive, damaged or oversized entry=[%s]", name.c_str());
+      break;
   }
-  // Close checks the CRC once the whole entry was read.
-  if (unzCloseCurrentFile(zip_) != UNZ_OK || data->size() != info.uncompressed_size)
-    ok = false;
-  if (!ok) {
-    LOG_ERROR("[ERROR] SkinArchive, damaged or oversized entry=[%s]", name.c_str());
-    data->clear();
-  }
-  return ok;
+  return false;
 }
 
 bool LoadSkin(std::string bytes) {

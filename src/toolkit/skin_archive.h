@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/zip_archive.h"
+
 class SkinArchive {
  public:
   // Entries never inflate beyond this; a bigger one is refused, not read.
-  static constexpr size_t kMaxEntrySize = 64u << 20;
+  static constexpr size_t kMaxEntrySize = kMaxZipEntrySize;
 
   SkinArchive();
   ~SkinArchive();
@@ -25,7 +27,7 @@ class SkinArchive {
   // zip file: empty, truncated, no central directory.
   bool Open(std::string bytes);
   bool OpenFile(const std::string& path);
-  bool is_open() const { return zip_ != nullptr; }
+  bool is_open() const;
 
   // The whole entry `name`. False when it is missing, damaged (bad data or
   // checksum) or larger than kMaxEntrySize; the reason is logged.
@@ -33,13 +35,10 @@ class SkinArchive {
   bool Contains(const std::string& name) const;
   std::vector<std::string> ListNames() const;
 
-  // The archive bytes as the zip reader walks them.
-  struct Stream;
-
  private:
   std::string bytes_;
-  std::unique_ptr<Stream> stream_;
-  void* zip_ = nullptr;
+  // Reading moves the reader's place in the archive, hence mutable.
+  mutable ZipArchive zip_;
   mutable std::mutex lock_;
 };
 

@@ -1,20 +1,15 @@
 #include "toolkit/window_registry.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <unordered_map>
 
+#include "foundation/file_util.h"
 #include "foundation/log.h"
-#include "foundation/path.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
 #include "platform/session_dir.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/remote_messages.h"
@@ -22,6 +17,7 @@
 namespace {
 
 constexpr char kHeader[] = "QELWIN1";
+constexpr unsigned kEntryMode = 0644;
 
 struct Entry {
   std::string class_name;
@@ -45,18 +41,19 @@ std::string EntryName(HWND hwnd) {
   return name;
 }
 
-bool ProcessAlive(pid_t pid) {
-  return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
-
+// "QELWIN1\n<class>\n<title>": the title may hold line feeds.
 bool ReadEntry(const std::string& path, Entry* entry) {
-  std::ifstream in(path, std::ios::binary);
-  std::string header;
-  if (!std::getline(in, header) || header != kHeader || !std::getline(in, entry->class_name))
+  std::string text;
+  if (ReadWholeFile(path, &text) != 0)
     return false;
-  std::stringstream rest;
-  rest << in.rdbuf();
-  entry->title = rest.str();
+  size_t header_end = text.find('\n');
+  if (header_end == std::string::npos || text.compare(0, header_end, kHeader) != 0)
+    return false;
+  size_t class_end = text.find('\n', header_end + 1);
+  if (class_end == std::string::npos)
+    return false;
+  entry->class_name = text.substr(header_end + 1, class_end - header_end - 1);
+  entry->title = text.substr(class_end + 1);
   return true;
 }
 
@@ -70,8 +67,8 @@ bool LookupForeign(const std::string& folder, HWND hwnd, Entry* entry) {
   std::string path = folder + EntryName(hwnd);
   if (!ReadEntry(path, entry))
     return false;
-  if (!ProcessAlive(ProcessOfWindow(hwnd))) {
-    unlink(path.c_str());
+  if (!ProcessExists(ProcessOfWindow(hwnd))) {
+    DeleteFile(path);
     return false;
   }
   return true;
@@ -89,16 +86,12 @@ bool PublishWindow(HWND hwnd, const std::string& class_name, const std::string& 
     return false;
   StartMessageServer();
   std::string path = folder + EntryName(hwnd);
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << kHeader << '\n' << class_name << '\n' << title;
-    if (!out.flush()) {
-      LOG_ERROR("[ERROR] PublishWindow, cannot write=[%s]", temp.c_str());
-      return false;
-    }
+  std::string text = std::string(kHeader) + "\n" + class_name + "\n" + title;
+  if (ReplaceFile(path, text, kEntryMode) != 0) {
+    LOG_ERROR("[ERROR] PublishWindow, cannot write=[%s]", path.c_str());
+    return false;
   }
-  return rename(temp.c_str(), path.c_str()) == 0;
+  return true;
 }
 
 void UnpublishWindow(HWND hwnd) {
@@ -109,7 +102,7 @@ void UnpublishWindow(HWND hwnd) {
   }
   std::string session = SessionDir();
   if (!session.empty())
-    unlink((session + "windows/" + EntryName(hwnd)).c_str());
+    DeleteFile(session + "windows/" + EntryName(hwnd));
 }
 
 HWND FindWindow(const char* class_name, const char* title) {

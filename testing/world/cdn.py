@@ -6,6 +6,10 @@ Paths:
   /files/NAME               the file NAME of the root
   /redirect/N/NAME          N redirects (302), then /files/NAME
   /to/ADDRESS/NAME          a redirect to /files/NAME on another world address
+  /loop/NAME                a redirect to itself, for ever
+  /ftp/NAME                 a redirect to ftp:// on the same address and port
+                            (both for any method, journaled under NAME with
+                            status 302)
   /__world/ping             {"ok": true}
   /__world/faults           POST a rule or a list of rules (see FAULTS)
   /__world/clear            POST {"file": NAME}: its rules and journal go
@@ -162,6 +166,13 @@ def _parse_range(header, size):
     return (first, last)
 
 
+def _journal_entry(h):
+    """What the journal keeps of a request; status and sent follow."""
+    return {"method": h.command, "address": h.local_address, "scheme": h.server.scheme,
+            "client_port": h.client_address[1], "version": h.request_version,
+            "range": h.headers.get("Range"), "status": 0, "sent": 0}
+
+
 class CdnRole:
     name = "cdn"
 
@@ -179,6 +190,8 @@ class CdnRole:
         parts = [urllib.parse.unquote(p) for p in path.split("/")[1:]]
         if parts and parts[0] == "__world":
             return self._control(h, parts[1:], urllib.parse.parse_qs(query))
+        if len(parts) == 2 and parts[0] in ("loop", "ftp"):
+            return self._redirect_away(h, parts[0], parts[1])
         if h.command not in ("GET", "HEAD"):
             return world_server.send(h, 405, b"method not allowed\n")
         if len(parts) == 2 and parts[0] == "files":
@@ -193,6 +206,16 @@ class CdnRole:
                                              parts[2])
             return world_server.send(h, 302, headers=[("Location", target)])
         return world_server.send(h, 404, b"not found\n")
+
+    def _redirect_away(self, h, kind, name):
+        entry = _journal_entry(h)
+        entry["status"] = 302
+        self.journal.add(name, entry)
+        if kind == "loop":
+            target = "/loop/" + name
+        else:
+            target = "ftp://%s:%d/files/%s" % (h.local_address, h.server.server_address[1], name)
+        world_server.send(h, 302, headers=[("Location", target)])
 
     def _control(self, h, parts, query):
         length = int(h.headers.get("Content-Length") or 0)
@@ -242,10 +265,7 @@ class CdnRole:
         size = real_size if size is None else size
         byte_range = _parse_range(h.headers.get("Range"), size)
         faults = self.faults.take(name, address, h.command, byte_range)
-        entry = {"method": h.command, "address": address, "scheme": h.server.scheme,
-                 "client_port": h.client_address[1],
-                 "version": h.request_version, "range": h.headers.get("Range"),
-                 "status": 0, "sent": 0}
+        entry = _journal_entry(h)
         # In the journal from the start, so that a stalled answer shows.
         self.journal.add(name, entry)
         self._answer(h, name, path, real_size, size, byte_range, faults, entry)

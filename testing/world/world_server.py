@@ -18,6 +18,10 @@ def send(h, code, body=b"", headers=()):
     for name, value in headers:
         h.send_header(name, value)
     h.send_header("Content-Length", str(len(data)))
+    if h.close_connection:
+        # An HTTP/1.0 request without keep-alive: the client must not send
+        # its next request (a redirect's, say) on this connection.
+        h.send_header("Connection", "close")
     h.end_headers()
     if h.command != "HEAD" and data:
         h.wfile.write(data)

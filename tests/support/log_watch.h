@@ -7,7 +7,8 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "foundation/path.h"
+#include "platform/known_folders.h"
+#include "platform/log_system.h"
 #include "support/temp_dir.h"
 
 class LogWatch {
@@ -30,7 +31,7 @@ class LogWatch {
     static struct ProcessLog {
       explicit ProcessLog(const std::string& family)
           : path(GetTempFolder() + family + "-" + std::to_string(getpid()) + ".log") {
-        simpleLog::Create(path);
+        simpleLog::Create(path, RealLogSystem());
       }
       ~ProcessLog() { unlink(path.c_str()); }
       std::string path;

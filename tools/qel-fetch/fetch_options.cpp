@@ -123,7 +123,8 @@ Options:
 
 On a terminal, standard error shows a progress bar (percent, bytes, speed,
 time left). At the end one summary line gives the status code and its text,
-the size, the seconds taken and the average speed.
+the bytes this run received, the seconds taken and the average speed, and
+the bytes the file held already when the run went on from a partial file.
 
 Ctrl-C (SIGINT) or SIGTERM cancels: the partial file "NAME.~P2S" keeps a
 resume record, and running the same command again continues from it.

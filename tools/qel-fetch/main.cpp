@@ -8,8 +8,10 @@
 #include "engine/download_status.h"
 #include "engine/downloader_manager.h"
 #include "fetch_options.h"
+#include "fetch_tally.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
+#include "platform/log_system.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "progress_line.h"
@@ -28,27 +30,32 @@ class FetchCallback : public ns_Drav::IDownloaderManagerCallBack {
     total_ = total;
     downloaded_ = downloaded;
     speed_ = speed;
+    tally_.Progress(downloaded);
   }
+  void OnResumed(int, int64_t present) override { tally_.Resumed(present); }
+  void OnAttemptEnd(int, int, int) override { tally_.AttemptEnded(); }
   void OnDownloadSuccess(int, int status) override { Finish(status); }
   void OnDownloadFailed(int, int status) override { Finish(status); }
 
   bool finished() const { return finished_.load(); }
-  int status() const { return status_.load(); }
+  ns_Drav::DownloadStatus status() const { return status_.load(); }
   int64_t total() const { return total_.load(); }
   int64_t downloaded() const { return downloaded_.load(); }
   int64_t speed() const { return speed_.load(); }
+  const FetchTally& tally() const { return tally_; }
 
  private:
   void Finish(int status) {
-    status_ = status;
+    status_ = static_cast<ns_Drav::DownloadStatus>(status);
     finished_ = true;
   }
 
   std::atomic<bool> finished_{false};
-  std::atomic<int> status_{0};
+  std::atomic<ns_Drav::DownloadStatus> status_{ns_Drav::kStatusSuccess};
   std::atomic<int64_t> total_{0};
   std::atomic<int64_t> downloaded_{0};
   std::atomic<int64_t> speed_{0};
+  FetchTally tally_;
 };
 
 class ProgressBar {
@@ -88,7 +95,7 @@ int main(int argc, char** argv) {
     fputs(FetchUsage().c_str(), stdout);
     return 0;
   }
-  if (!options.logPath.empty() && !simpleLog::Create(options.logPath)) {
+  if (!options.logPath.empty() && !simpleLog::Create(options.logPath, RealLogSystem())) {
     fprintf(stderr, "qel-fetch: can't open the log %s\n", options.logPath.c_str());
     return kExitUsage;
   }
@@ -122,12 +129,15 @@ int main(int argc, char** argv) {
   bar.Clear();
   manager.StopAll();
 
-  int status = state.status();
+  ns_Drav::DownloadStatus status = state.status();
   double seconds = static_cast<double>(GetTickCountMs() - started) / 1000.0;
   bool success = ns_Drav::IsSuccessStatus(status);
+  // A package found in place was all there before the run.
+  int64_t there =
+      status == ns_Drav::kStatusAlreadyDownloaded ? state.total() : state.tally().alreadyThere();
   if (!options.quiet || !success) {
     fprintf(success ? stdout : stderr, "qel-fetch: %s\n",
-            SummaryLine(status, state.total(), seconds, state.speed()).c_str());
+            SummaryLine(status, state.tally().received(), seconds, there).c_str());
   }
   if (status == ns_Drav::kStatusCanceled && !options.quiet)
     fprintf(stderr, "qel-fetch: the partial file keeps its resume record; run again to resume\n");

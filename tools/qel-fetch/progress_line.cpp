@@ -62,11 +62,18 @@ std::string ProgressLine(int64_t downloaded, int64_t total, int64_t speed, int c
   return line;
 }
 
-std::string SummaryLine(int status, int64_t size, double seconds, int64_t speed) {
+std::string SummaryLine(int status, int64_t received, double seconds, int64_t alreadyThere) {
   const char* text = ns_Drav::DownloadErrorText(status);
-  char line[256];
-  snprintf(line, sizeof(line), "status %d (%s), %" PRId64 " bytes (%s) in %.2f s, %s/s", status,
-           *text ? text : "Success", size, FormatBytes(size).c_str(), seconds,
-           FormatBytes(speed).c_str());
+  int64_t speed = seconds > 0 ? static_cast<int64_t>(static_cast<double>(received) / seconds) : 0;
+  char line[320];
+  int length =
+      snprintf(line, sizeof(line), "status %d (%s), %" PRId64 " bytes (%s) in %.2f s, %s/s", status,
+               *text ? text : "Success", received, FormatBytes(received).c_str(), seconds,
+               FormatBytes(speed).c_str());
+  if (alreadyThere > 0 && length > 0 && static_cast<size_t>(length) < sizeof(line)) {
+    snprintf(line + length, sizeof(line) - static_cast<size_t>(length),
+             "; %" PRId64 " bytes (%s) were already there", alreadyThere,
+             FormatBytes(alreadyThere).c_str());
+  }
   return line;
 }

@@ -15,7 +15,10 @@ std::string FormatDuration(int64_t seconds);
 // speed and time left. Total 0 or less: the size is not known yet.
 std::string ProgressLine(int64_t downloaded, int64_t total, int64_t speed, int columns);
 
-// "status 0 (Success), 536870912 bytes (512.0 MiB) in 1.93 s, 265.3 MiB/s".
-std::string SummaryLine(int status, int64_t size, double seconds, int64_t speed);
+// "status 0 (Success), 536870912 bytes (512.0 MiB) in 1.93 s, 265.3 MiB/s":
+// the bytes this run received, and their average speed over the run. When
+// the file held some already, "; 62914560 bytes (60.0 MiB) were already
+// there" follows.
+std::string SummaryLine(int status, int64_t received, double seconds, int64_t alreadyThere);
 
 #endif  // QEL_TOOLS_QEL_FETCH_PROGRESS_LINE_H_

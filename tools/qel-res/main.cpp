@@ -1,14 +1,13 @@
 // qel-res: lists, extracts and replaces the resources appended to a built
 // executable.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/file_util.h"
 #include "platform/resources.h"
 
 namespace {
@@ -33,16 +32,6 @@ int Fail(const std::string& message) {
 
 const char* StatusText(ResourceStatus status) {
   return status == ResourceStatus::kMissing ? "not found" : "unreadable or damaged";
-}
-
-bool ReadWholeFile(const std::string& path, std::string* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *data = s.str();
-  return !in.bad();
 }
 
 // "A.B.C.D", each part 0 to 65535 as in a version resource.
@@ -114,8 +103,8 @@ int main(int argc, char** argv) {
     return Get(args[1], args[2], args.size() == 4 ? args[3].c_str() : nullptr);
   if (command == "set" && args.size() == 4) {
     std::string data;
-    if (!ReadWholeFile(args[3], &data))
-      return Fail(args[3] + ": " + strerror(errno));
+    if (int error = ReadWholeFile(args[3], &data))
+      return Fail(args[3] + ": " + strerror(error));
     if (data.size() > kMaxResourceSize)
       return Fail(args[3] + ": larger than 64 MiB");
     return Update(args[1], [&](std::map<std::string, std::string>& entries, std::string*) {

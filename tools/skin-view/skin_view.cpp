@@ -10,10 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "foundation/file_util.h"
 #include "toolkit/gtk_backend.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/offscreen_backend.h"
@@ -84,16 +83,6 @@ class SkinViewWnd : public WindowImplBase {
   std::string markup_;
   std::string screenshot_;
 };
-
-bool ReadFileBytes(const std::string& path, std::string* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  *data = bytes.str();
-  return true;
-}
 
 int Usage() {
   fprintf(stderr,
@@ -171,7 +160,7 @@ int main(int argc, char** argv) {
     }
     std::string res = options.res;
     SetResourceReader([res](const std::string& type, const std::string& id, std::string* data) {
-      return ReadFileBytes(res + "/" + type + "/" + id + ".png", data);
+      return ReadWholeFile(res + "/" + type + "/" + id + ".png", data) == 0;
     });
   }
   InitMessageLoop();

@@ -108,7 +108,7 @@ class FacadeWorld : public EngineWorldTest {
 TEST_F(FacadeWorld, AddsATaskAndReportsItThroughTheCallback) {
   const int64_t size = 3 * 1024 * 1024 + 5;
   std::string md5 = world_.MakeFile(name_, size, 21);
-  DownloaderManager manager;
+  DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   ASSERT_EQ(Add(manager, 4, md5), 4);
   ASSERT_EQ(callback_.WaitEnd(4), kStatusSuccess);
@@ -135,7 +135,7 @@ TEST_F(FacadeWorld, AddsATaskAndReportsItThroughTheCallback) {
 TEST_F(FacadeWorld, AStoppedTaskSaysNothingMore) {
   std::string md5 = world_.MakeFile(name_, 8 * 1024 * 1024, 22);
   Slow(name_, 20 * 1024);
-  DownloaderManager manager;
+  DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 5, md5);
   ASSERT_TRUE(callback_.WaitProgress(5, 1));
@@ -153,7 +153,7 @@ TEST_F(FacadeWorld, ARemovedTaskEndsCanceledAndResumesWhenAddedAgain) {
   const int64_t size = 8 * 1024 * 1024;
   std::string md5 = world_.MakeFile(name_, size, 23);
   Slow(name_, 32 * 1024);
-  DownloaderManager manager;
+  DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 6, md5);
   ASSERT_TRUE(callback_.WaitProgress(6, 512 * 1024));
@@ -177,7 +177,7 @@ TEST_F(FacadeWorld, ARemovedTaskEndsCanceledAndResumesWhenAddedAgain) {
 TEST_F(FacadeWorld, AddingARunningTaskNumberAgainReplacesAndResumesIt) {
   std::string md5 = world_.MakeFile(name_, 6 * 1024 * 1024, 24);
   Slow(name_, 20 * 1024);
-  DownloaderManager manager;
+  DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 7, md5);
   ASSERT_TRUE(callback_.WaitProgress(7, 256 * 1024));
@@ -196,7 +196,7 @@ TEST_F(FacadeWorld, RemoveAllEndsEveryTask) {
   std::string b = world_.MakeFile(b_name, 4 * 1024 * 1024, 26);
   Slow(name_, 20 * 1024);
   Slow(b_name, 20 * 1024);
-  DownloaderManager manager;
+  DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 1, a);
   Add(manager, 2, b, b_name);
@@ -213,7 +213,7 @@ TEST_F(FacadeWorld, RemoveAllEndsEveryTask) {
 TEST_F(FacadeWorld, KeepsServerCountsWithinWhatTheEngineCarries) {
   const int64_t size = 300;
   std::string md5 = world_.MakeFile(name_, size, 27);
-  DownloaderManager manager;
+  DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 8, md5, "", kTaskFlagWeakNetwork, 100000, 1000);
   ASSERT_EQ(callback_.WaitEnd(8), kStatusSuccess);
@@ -237,7 +237,7 @@ TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
     md5 = world_.MakeFile(file_of(id), 16 * 1024 * 1024, 28);
     Slow(file_of(id), 64 * 1024);
   }
-  auto manager = std::make_unique<DownloaderManager>();
+  auto manager = std::make_unique<DownloaderManager>(context_);
   manager->SetCallBack(&callback_);
   std::atomic<bool> go{true};
   std::vector<std::thread> callers;

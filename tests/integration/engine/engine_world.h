@@ -1,6 +1,6 @@
 // What the engine's tests against the test world share: a fixture with the
-// world, short engine timing and a folder of its own, and an observer that
-// keeps every event.
+// world, an engine context with short timing and the world's CA, a folder of
+// its own, and an observer that keeps every event.
 #ifndef QEL_TESTS_INTEGRATION_ENGINE_ENGINE_WORLD_H_
 #define QEL_TESTS_INTEGRATION_ENGINE_ENGINE_WORLD_H_
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "net/curl_setup.h"
 #include "engine/download_event.h"
+#include "engine/engine_context.h"
 #include "engine/engine_timing.h"
 #include "engine/multi_downloader.h"
 #include "foundation/log.h"
@@ -79,8 +79,8 @@ class EngineWorldTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(world_.Load(&error)) << error;
-    SetCaBundle(world_.ca());
-    SetEngineTiming(ShortTiming());
+    context_.tls.caBundle = world_.ca();
+    context_.timing = ShortTiming();
     name_ = WorldFileName();
     world_.Clear(name_);
     log_.Start("qel-engine-world");
@@ -106,6 +106,7 @@ class EngineWorldTest : public ::testing::Test {
   std::string Source() const { return world_.root() + name_; }
 
   TestWorld world_;
+  EngineContext context_;
   std::string name_;
   TempDir dir_;
   EventLog events_;

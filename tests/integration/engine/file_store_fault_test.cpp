@@ -10,8 +10,8 @@ namespace ns_Drav {
 namespace {
 
 struct Outcome {
-  int canceled = 0;
-  int resumed = 0;
+  DownloadStatus canceled = kStatusSuccess;
+  DownloadStatus resumed = kStatusSuccess;
   EventLog first;
   EventLog second;
 };
@@ -24,13 +24,11 @@ class FileStoreFaults : public EngineWorldTest {
     EngineWorldTest::SetUp();
     md5_ = world_.MakeFile(name_, kSize, 41);
     // A call that keeps failing runs through every retry of the engine.
-    EngineTiming timing = ShortTiming();
-    timing.attemptSecondMs = 1;
-    timing.retrySecondMs = 1;
-    timing.md5RetryStepMs = 1;
-    timing.md5ReflushWaitMs = 1;
-    timing.monitorIntervalMs = 10;
-    SetEngineTiming(timing);
+    context_.timing.attemptSecondMs = 1;
+    context_.timing.retrySecondMs = 1;
+    context_.timing.md5RetryStepMs = 1;
+    context_.timing.md5ReflushWaitMs = 1;
+    context_.timing.monitorIntervalMs = 10;
   }
 
   // A full disk for what reserves or writes bytes, a device error else.
@@ -53,7 +51,7 @@ class FileStoreFaults : public EngineWorldTest {
       EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
     }
     EventLog events;
-    int status = Fetch(nullptr, &events, false);
+    DownloadStatus status = Fetch(nullptr, &events, false);
     EXPECT_TRUE(IsSuccessStatus(status)) << status;
     EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
     EXPECT_FALSE(FileExists(Temp()));
@@ -61,16 +59,16 @@ class FileStoreFaults : public EngineWorldTest {
 
   // One run of the download through `files`; `cancelAfterWrite` cancels it
   // once the first range bytes are in the file.
-  int Fetch(FaultyFiles* files, EventLog* events, bool cancelAfterWrite) {
-    int status = -1;
+  DownloadStatus Fetch(FaultyFiles* files, EventLog* events, bool cancelAfterWrite) {
+    DownloadStatus status = kStatusUnknownError;
     {
-      CMultiDownloader downloader;
+      CMultiDownloader downloader(context_);
       if (files) {
         downloader.SetFileCalls(files);
         if (cancelAfterWrite)
           files->AfterDataWrite(kSize, [&downloader] { downloader.Cancel(); });
       }
-      downloader.SetDownloadConfig(WeakNetworkConfig(4, 2));
+      downloader.SetDownloadConfig(WeakNetworkConfig(4, 2, context_.timing));
       downloader.SetObserver(events);
       std::string url;
       if (https_) {
@@ -155,8 +153,8 @@ TEST_F(FileStoreFaults, EveryFailingCallEndsInAResumeOrACleanFailure) {
         if (reserve) {
           EXPECT_EQ(outcome.canceled, kStatusDiskFull);
           ASSERT_EQ(outcome.first.Count(kEventFileError), 1);
-          EXPECT_EQ(outcome.first.Of(kEventFileError)[0].a, kFileErrorDiskFull);
-          EXPECT_EQ(outcome.first.Of(kEventFileError)[0].b, kErrorDiskFull);
+          EXPECT_EQ(outcome.first.Of(kEventFileError)[0].fileErrorKind, kFileErrorDiskFull);
+          EXPECT_EQ(outcome.first.Of(kEventFileError)[0].systemError, kErrorDiskFull);
           EXPECT_EQ(outcome.first.Count(kEventRetry), 0);
           EXPECT_EQ(outcome.first.Count(kEventRangeStarted), 0);
         }
@@ -164,8 +162,8 @@ TEST_F(FileStoreFaults, EveryFailingCallEndsInAResumeOrACleanFailure) {
           // The first range write of the first run.
           std::vector<DownloadEvent> errors = outcome.first.Of(kEventFileError);
           ASSERT_EQ(errors.size(), 1u);
-          EXPECT_EQ(errors[0].a, kFileErrorDiskFull);
-          EXPECT_EQ(errors[0].b, kErrorDiskFull);
+          EXPECT_EQ(errors[0].fileErrorKind, kFileErrorDiskFull);
+          EXPECT_EQ(errors[0].systemError, kErrorDiskFull);
         }
         ExpectNoWrongFile(outcome);
         if (HasFailure() || n > 200)
@@ -180,8 +178,8 @@ TEST_F(FileStoreFaults, EveryFailingCallEndsInAResumeOrACleanFailure) {
 TEST_F(FileStoreFaults, ACallThatKeepsFailingEndsWithItsStatus) {
   struct Case {
     FileCall kind;
-    int canceled;  // the status of the first run
-    int resumed;   // and of the second
+    DownloadStatus canceled;  // the status of the first run
+    DownloadStatus resumed;   // and of the second
   } cases[] = {
       {kOpenCall, kStatusFileFailed, kStatusFileFailed},
       // The record is saved, but a close that fails may have lost data.

@@ -24,10 +24,9 @@ class HostResolutionWorld : public EngineWorldTest {
     dns_.Clear(host_);
     // The primary and the secondary endpoint are two addresses of the role,
     // so that a rule can fail one of them.
-    SetHttpDnsEndpoints({dns_.BaseUrl("127.0.0.2"), dns_.BaseUrl("127.0.0.3")});
+    context_.httpDns = {dns_.BaseUrl("127.0.0.2"), dns_.BaseUrl("127.0.0.3")};
   }
   void TearDown() override {
-    SetHttpDnsEndpoints(DefaultHttpDnsEndpoints());
     dns_.Clear(host_);
     EngineWorldTest::TearDown();
   }
@@ -59,6 +58,13 @@ class HostResolutionWorld : public EngineWorldTest {
     return hooks;
   }
 
+  // A resolver through `cache`, with the fixture's TLS and HTTP-DNS.
+  std::unique_ptr<DnsHostResolver> ResolverOf(DnsCache& cache) const {
+    EngineContext context = context_;
+    context.dnsCache = &cache;
+    return std::make_unique<DnsHostResolver>(context);
+  }
+
   int Requests(const std::string& method) const {
     int count = 0;
     for (const WorldRequest& request : world_.Journal(name_))
@@ -77,7 +83,7 @@ TEST_F(HostResolutionWorld, KeepsTheAddressesThatAgreeOnTheSize) {
   ScriptAllAddresses();
   DisagreeOn("127.0.0.5", size);
   DnsCache cache(Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(Url()));
+  ASSERT_TRUE(cache.InitHostUrl(Url(), context_.resolve()));
 
   std::vector<std::string> kept;
   ASSERT_TRUE(cache.GetAddresses(host_, &kept));
@@ -105,7 +111,9 @@ TEST_F(HostResolutionWorld, SignsItsQueryAndTurnsToTheSecondaryEndpoint) {
                             "\", \"address\": \"127.0.0.2\", \"answer\": \"" + failure + "\"}"));
     ASSERT_TRUE(dns_.Script("{\"name\": \"" + host + "\", \"addresses\": [\"127.0.0.4\"]}"));
     int64_t now = time(nullptr);
-    EXPECT_EQ(QueryHttpDns(host), std::vector<std::string>{"127.0.0.4"}) << failure;
+    EXPECT_EQ(QueryHttpDns(host, context_.httpDns, context_.tls),
+              std::vector<std::string>{"127.0.0.4"})
+        << failure;
 
     std::vector<HttpDnsQuery> queries = dns_.Queries(host);
     ASSERT_EQ(queries.size(), 2u) << failure;
@@ -126,14 +134,14 @@ TEST_F(HostResolutionWorld, AnEmptyAnswerFailsTheHostAndTheDownloadGoesByName) {
   world_.MakeFile(name_, 1000, 12);
   ASSERT_TRUE(dns_.Script("{\"name\": \"" + host_ + "\", \"addresses\": []}"));
   DnsCache cache(Hooks());
-  EXPECT_FALSE(cache.InitHostUrl(Url()));
+  EXPECT_FALSE(cache.InitHostUrl(Url(), context_.resolve()));
   EXPECT_EQ(dns_.Queries(host_).size(), 1u);  // an answer, though empty: no second endpoint
   EXPECT_NE(NewLog().find("[INFO] query httpdns, host=[" + host_ + "], ip count=[0]."),
             std::string::npos);
   EXPECT_NE(NewLog().find("[ERROR] query host failed!"), std::string::npos);
 
-  CMultiDownloader downloader;
-  downloader.SetHostResolver(std::make_unique<DnsHostResolver>(cache));
+  CMultiDownloader downloader(context_);
+  downloader.SetHostResolver(ResolverOf(cache));
   downloader.SetServerMd5(std::string(32, 'A'));
   // libcurl then resolves the name itself, and nothing knows it.
   EXPECT_EQ(Run(downloader, Url()), kStatusSiteInfoFailed);
@@ -147,8 +155,8 @@ TEST_F(HostResolutionWorld, ASecondTaskReusesTheCachedAddresses) {
   ScriptAllAddresses();
   DnsCache cache(Hooks());
   {
-    CMultiDownloader first;
-    first.SetHostResolver(std::make_unique<DnsHostResolver>(cache));
+    CMultiDownloader first(context_);
+    first.SetHostResolver(ResolverOf(cache));
     first.SetServerMd5(md5);
     ASSERT_EQ(Run(first, Url()), kStatusSuccess);
   }
@@ -158,8 +166,8 @@ TEST_F(HostResolutionWorld, ASecondTaskReusesTheCachedAddresses) {
 
   EventLog second_events;
   TempDir second_dir;
-  CMultiDownloader second;
-  second.SetHostResolver(std::make_unique<DnsHostResolver>(cache));
+  CMultiDownloader second(context_);
+  second.SetHostResolver(ResolverOf(cache));
   second.SetServerMd5(md5);
   second.SetObserver(&second_events);
   ASSERT_TRUE(second.Download(8, Url(), second_dir.path()));
@@ -178,9 +186,9 @@ TEST_F(HostResolutionWorld, TheSixthAttemptClearsTheCacheAndResolvesAgain) {
   ASSERT_TRUE(world_.AddFault("{\"file\": \"" + name_ +
                               "\", \"fault\": \"status\", \"code\": 500, \"method\": \"GET\"}"));
   DnsCache cache(Hooks());
-  CMultiDownloader downloader;
-  downloader.SetHostResolver(std::make_unique<DnsHostResolver>(cache));
-  downloader.SetDownloadConfig(WeakNetworkConfig(1, 1));
+  CMultiDownloader downloader(context_);
+  downloader.SetHostResolver(ResolverOf(cache));
+  downloader.SetDownloadConfig(WeakNetworkConfig(1, 1, context_.timing));
   downloader.SetServerMd5(std::string(32, 'A'));
   // Plain HTTP: some two hundred failing requests, without a handshake each.
   EXPECT_EQ(Run(downloader, Url(false)), kStatusDownloadFailed);
@@ -203,8 +211,8 @@ TEST_F(HostResolutionWorld, SpreadsConnectionsOverTheKeptAddresses) {
   ScriptAllAddresses();
   DisagreeOn("127.0.0.5", size);
   DnsCache cache(Hooks());
-  CMultiDownloader downloader;
-  downloader.SetHostResolver(std::make_unique<DnsHostResolver>(cache));
+  CMultiDownloader downloader(context_);
+  downloader.SetHostResolver(ResolverOf(cache));
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, Url()), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));

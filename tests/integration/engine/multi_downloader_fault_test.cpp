@@ -22,7 +22,7 @@ class MultiDownloaderFault : public EngineWorldTest {
   std::vector<int> AttemptEnds() {
     std::vector<int> ends;
     for (const DownloadEvent& event : events_.Of(kEventAttemptEnd))
-      ends.push_back(event.b);
+      ends.push_back(event.status);
     return ends;
   }
 };
@@ -30,7 +30,7 @@ class MultiDownloaderFault : public EngineWorldTest {
 TEST_F(MultiDownloaderFault, AServerThatIgnoresRangesGetsOneConnection) {
   std::string md5 = world_.MakeFile(name_, 3 * 1024 * 1024, 11);
   Fault(R"("fault": "ignore_range")");
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -43,7 +43,7 @@ TEST_F(MultiDownloaderFault, AServerThatIgnoresRangesGetsOneConnection) {
 TEST_F(MultiDownloaderFault, Answer416ThenOneOpenEndedConnection) {
   std::string md5 = world_.MakeFile(name_, 2 * 1024 * 1024, 12);
   Fault(R"("fault": "status_416")");  // bounded ranges only
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -58,8 +58,8 @@ TEST_F(MultiDownloaderFault, Answer416ThenOneOpenEndedConnection) {
 TEST_F(MultiDownloaderFault, AStalledRangeRestartsFromItsLastSavedByte) {
   std::string md5 = world_.MakeFile(name_, 8 * 1024 * 1024, 13);
   Fault(R"("fault": "stall", "after": 100000, "seconds": 20, "times": 1)");
-  CMultiDownloader downloader;
-  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4));
+  CMultiDownloader downloader(context_);
+  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -83,7 +83,7 @@ TEST_F(MultiDownloaderFault, AStalledRangeRestartsFromItsLastSavedByte) {
 TEST_F(MultiDownloaderFault, DroppedConnectionsAreRestartedInTheSameAttempt) {
   std::string md5 = world_.MakeFile(name_, 6 * 1024 * 1024, 14);
   Fault(R"("fault": "drop", "after": 100000, "times": 3)");
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -96,13 +96,13 @@ TEST_F(MultiDownloaderFault, DroppedConnectionsAreRestartedInTheSameAttempt) {
 
 TEST_F(MultiDownloaderFault, ADigestMismatchEndsWithStatus11AfterTenAttempts) {
   world_.MakeFile(name_, 256 * 1024, 15);
-  CMultiDownloader downloader;
-  downloader.SetDownloadConfig(WeakNetworkConfig(24, 24));
+  CMultiDownloader downloader(context_);
+  downloader.SetDownloadConfig(WeakNetworkConfig(24, 24, context_.timing));
   downloader.SetServerMd5("0123456789ABCDEF0123456789ABCDEF");
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusMd5Failed);
   EXPECT_EQ(AttemptEnds(), std::vector<int>(10, kStatusMd5Failed));
   EXPECT_EQ(events_.Count(kEventRetry), 10);
-  EXPECT_EQ(events_.Of(kEventFinished).at(0).a, kStatusMd5Failed);
+  EXPECT_EQ(events_.Of(kEventFinished).at(0).status, kStatusMd5Failed);
   EXPECT_FALSE(FileExists(Target()));
   EXPECT_FALSE(FileExists(Target() + ".~P2S"));
   // Each failure lowers the connections: 24, 12, 8, 4, then one.
@@ -116,7 +116,7 @@ TEST_F(MultiDownloaderFault, ADigestMismatchEndsWithStatus11AfterTenAttempts) {
 TEST_F(MultiDownloaderFault, ACorruptedByteIsCaughtAndFetchedAgain) {
   std::string md5 = world_.MakeFile(name_, 2 * 1024 * 1024, 16);
   Fault(R"("fault": "corrupt", "offset": 1234567, "times": 1)");
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -126,8 +126,8 @@ TEST_F(MultiDownloaderFault, ACorruptedByteIsCaughtAndFetchedAgain) {
 TEST_F(MultiDownloaderFault, AnErrorAnswerEndsTheAttemptInsteadOfLoopingForever) {
   world_.MakeFile(name_, 1024 * 1024, 17);
   Fault(R"("fault": "status", "code": 503, "method": "GET")");
-  CMultiDownloader downloader;
-  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4));
+  CMultiDownloader downloader(context_);
+  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
   downloader.SetServerMd5(std::string(32, 'A'));
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusDownloadFailed);
   EXPECT_EQ(AttemptEnds(), std::vector<int>(10, kStatusDownloadFailed));
@@ -142,9 +142,9 @@ TEST_F(MultiDownloaderFault, AnAddressServingAnotherSizeIsLeftForTheOthers) {
   // from the other addresses.
   Fault(R"("fault": "size", "size": )" + std::to_string(size + 1000) + R"(, "address": ")" +
         world_.addresses()[1] + R"(")");
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetHostResolver(std::make_unique<StaticHostResolver>(world_.addresses()));
-  downloader.SetDownloadConfig(WeakNetworkConfig(6, 6));
+  downloader.SetDownloadConfig(WeakNetworkConfig(6, 6, context_.timing));
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpsUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));

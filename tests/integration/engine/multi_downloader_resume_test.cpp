@@ -53,8 +53,8 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
   std::map<int64_t, int64_t> record;
   {
     // 16 slices over 4 connections: at the cancel, 12 slices never began.
-    CMultiDownloader downloader;
-    downloader.SetDownloadConfig(WeakNetworkConfig(16, 4));
+    CMultiDownloader downloader(context_);
+    downloader.SetDownloadConfig(WeakNetworkConfig(16, 4, context_.timing));
     downloader.SetServerMd5(md5);
     downloader.SetObserver(&events_);
     ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
@@ -63,8 +63,8 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
     downloader.Wait();
     EXPECT_EQ(downloader.status(), kStatusCanceled);
   }
-  EXPECT_EQ(events_.Of(kEventFinished).at(0).a, kStatusCanceled);
-  EXPECT_EQ(events_.Of(kEventAttemptEnd).at(0).b, kStatusCanceled);
+  EXPECT_EQ(events_.Of(kEventFinished).at(0).status, kStatusCanceled);
+  EXPECT_EQ(events_.Of(kEventAttemptEnd).at(0).status, kStatusCanceled);
   EXPECT_FALSE(FileExists(Target()));
   ExpectNoHoles(TempPath(dir_.path()), size, &record);
   int64_t missing = 0;
@@ -76,7 +76,7 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
   // Later, without the limit: only the recorded ranges are fetched.
   world_.Clear(name_);
   EventLog events;
-  CMultiDownloader resumed;
+  CMultiDownloader resumed(context_);
   resumed.SetServerMd5(md5);
   resumed.SetObserver(&events);
   ASSERT_TRUE(resumed.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
@@ -85,6 +85,9 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
   EXPECT_NE(NewLog().find("[INFO] multi, resume download."), std::string::npos);
   EXPECT_NE(NewLog().find("cached=[" + std::to_string(size - missing) + "]"), std::string::npos);
+  ASSERT_EQ(events.Count(kEventResumed), 1);
+  EXPECT_EQ(events.Of(kEventResumed)[0].value, size - missing);
+  EXPECT_EQ(events_.Count(kEventResumed), 0);  // the first run had nothing to go on from
   for (const WorldRequest& request : world_.Journal(name_)) {
     if (request.method != "GET")
       continue;
@@ -105,7 +108,7 @@ TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
   TempDir copy;
   std::map<int64_t, int64_t> record;
   {
-    CMultiDownloader downloader;
+    CMultiDownloader downloader(context_);
     downloader.SetServerMd5(md5);
     ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
     // What a killed process would leave behind, taken while the ranges run,
@@ -128,7 +131,7 @@ TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
   ExpectNoHoles(TempPath(copy.path()), size, &record);
 
   world_.Clear(name_);
-  CMultiDownloader resumed;
+  CMultiDownloader resumed(context_);
   resumed.SetServerMd5(md5);
   ASSERT_TRUE(resumed.Download(7, world_.HttpUrl("/files/" + name_), copy.path()));
   resumed.Wait();
@@ -143,7 +146,7 @@ TEST_F(MultiDownloaderResume, ADamagedRecordIsIgnored) {
   std::string damaged = std::string(size, 'g') + EncodeResumeRecord({{0, 99}});
   damaged[damaged.size() - 8] = 7;
   WriteFile(TempPath(dir_.path()), damaged);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -154,11 +157,10 @@ TEST_F(MultiDownloaderResume, ADamagedRecordIsIgnored) {
 TEST_F(MultiDownloaderResume, ACancelDuringTheWaitBetweenAttemptsIsFinal) {
   world_.MakeFile(name_, 100000, 24);
   Fault(R"("fault": "status", "code": 503, "method": "GET")");
-  EngineTiming timing = ShortTiming();
-  timing.attemptSecondMs = 60000;  // the wait before attempt 2 would take two minutes
-  SetEngineTiming(timing);
-  CMultiDownloader downloader;
-  downloader.SetDownloadConfig(WeakNetworkConfig(2, 2));
+  EngineContext slow = context_;
+  slow.timing.attemptSecondMs = 60000;  // the wait before attempt 2 would take two minutes
+  CMultiDownloader downloader(slow);
+  downloader.SetDownloadConfig(WeakNetworkConfig(2, 2, context_.timing));
   downloader.SetServerMd5(std::string(32, 'A'));
   downloader.SetObserver(&events_);
   ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
@@ -175,11 +177,10 @@ TEST_F(MultiDownloaderResume, ACancelDuringTheWaitBetweenAttemptsIsFinal) {
 TEST_F(MultiDownloaderResume, ACancelEndsTheRenameRetriesAtOnce) {
   std::string md5 = world_.MakeFile(name_, 100000, 25);
   // A folder under the package's name: every rename fails.
-  ASSERT_TRUE(CreateFolderChain(Target() + "/"));
-  EngineTiming timing = ShortTiming();
-  timing.retrySecondMs = 60000;  // fifteen tries would take two hours
-  SetEngineTiming(timing);
-  CMultiDownloader downloader;
+  ASSERT_TRUE(std::filesystem::create_directories(Target()));
+  EngineContext slow = context_;
+  slow.timing.retrySecondMs = 60000;  // fifteen tries would take two hours
+  CMultiDownloader downloader(slow);
   downloader.SetServerMd5(md5);
   downloader.SetObserver(&events_);
   ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
@@ -191,7 +192,7 @@ TEST_F(MultiDownloaderResume, ACancelEndsTheRenameRetriesAtOnce) {
   downloader.Wait();
   EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(30));
   EXPECT_EQ(downloader.status(), kStatusCanceled);
-  EXPECT_EQ(events_.Of(kEventFinished).at(0).a, kStatusCanceled);
+  EXPECT_EQ(events_.Of(kEventFinished).at(0).status, kStatusCanceled);
   EXPECT_EQ(events_.Count(kEventFileError), 0);
   EXPECT_FALSE(log_.Contains("try=2"));
 }

@@ -13,7 +13,7 @@ class MultiDownloaderWorld : public EngineWorldTest {};
 TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
   const int64_t size = 12 * 1024 * 1024 + 7;  // not a multiple of the 24 slices
   std::string md5 = world_.MakeFile(name_, size, 3);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   // Lower case on purpose: both sides are compared in one case.
   std::string lower = md5;
   std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
@@ -30,7 +30,7 @@ TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
                               kEventThreadConfig}));
   EXPECT_EQ(events_.Of(kEventFileName)[0].text, name_);
   EXPECT_EQ(events_.Of(kEventFileSize)[0].value, size);
-  EXPECT_EQ(events_.Of(kEventThreadConfig)[0].a, 24);
+  EXPECT_EQ(events_.Of(kEventThreadConfig)[0].connections, 24);
   for (size_t i = 5; i < 5 + 48; i += 2) {
     EXPECT_EQ(types[i], kEventRangeIp);
     EXPECT_EQ(types[i + 1], kEventRangeStarted);
@@ -40,7 +40,7 @@ TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
   EXPECT_EQ(std::vector<int>(types.end() - 4, types.end()),
             (std::vector<int>{kEventFileMd5, kEventMd5Match, kEventAttemptEnd, kEventFinished}));
   EXPECT_EQ(events_.Of(kEventFileMd5)[0].text, md5);
-  EXPECT_EQ(events_.Of(kEventFinished)[0].a, kStatusSuccess);
+  EXPECT_EQ(events_.Of(kEventFinished)[0].status, kStatusSuccess);
   DownloadEvent last_progress = events_.Of(kEventProgress).back();
   EXPECT_EQ(last_progress.progress.downloaded, size);
   EXPECT_EQ(last_progress.progress.total, size);
@@ -61,8 +61,8 @@ TEST_F(MultiDownloaderWorld, DownloadsOverManyConnectionsAndChecksTheMd5) {
 TEST_F(MultiDownloaderWorld, HundredSlicesWaitForTwentyFourConnections) {
   const int64_t size = 10 * 1024 * 1024;
   std::string md5 = world_.MakeFile(name_, size, 4);
-  CMultiDownloader downloader;
-  downloader.SetDownloadConfig(WeakNetworkConfig(100, 24));
+  CMultiDownloader downloader(context_);
+  downloader.SetDownloadConfig(WeakNetworkConfig(100, 24, context_.timing));
   downloader.SetServerMd5(md5);
   ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -80,10 +80,10 @@ TEST_F(MultiDownloaderWorld, HundredSlicesWaitForTwentyFourConnections) {
 TEST_F(MultiDownloaderWorld, SpreadsVerifiedTlsConnectionsOverTheHostsAddresses) {
   const int64_t size = 6 * 1024 * 1024;
   world_.MakeFile(name_, size, 5);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetHostResolver(std::make_unique<StaticHostResolver>(world_.addresses()));
   int spread = static_cast<int>(world_.addresses().size());  // a connection per address
-  downloader.SetDownloadConfig(WeakNetworkConfig(spread, spread));
+  downloader.SetDownloadConfig(WeakNetworkConfig(spread, spread, context_.timing));
   // No digest: accepted on its size because it came over verified TLS.
   ASSERT_EQ(Run(downloader, world_.HttpsUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
@@ -107,9 +107,9 @@ TEST_F(MultiDownloaderWorld, KeptAliveConnectionsCarryTheNextSlices) {
     SCOPED_TRACE(https ? "https" : "http");
     world_.Clear(name_);
     DeleteFile(Target());
-    CMultiDownloader downloader;
+    CMultiDownloader downloader(context_);
     downloader.SetHostResolver(std::make_unique<StaticHostResolver>(world_.addresses()));
-    downloader.SetDownloadConfig(WeakNetworkConfig(40, 4));
+    downloader.SetDownloadConfig(WeakNetworkConfig(40, 4, context_.timing));
     downloader.SetServerMd5(md5);
     std::string path = "/files/" + name_;
     ASSERT_EQ(Run(downloader, https ? world_.HttpsUrl(path) : world_.HttpUrl(path)),
@@ -130,33 +130,33 @@ TEST_F(MultiDownloaderWorld, KeptAliveConnectionsCarryTheNextSlices) {
 
 TEST_F(MultiDownloaderWorld, RefusesAPlainHttpPackageWithoutADigest) {
   world_.MakeFile(name_, 1000);
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5("ab");  // too short to be checked
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusMd5Failed);
   EXPECT_TRUE(world_.Journal(name_).empty());  // not even the size was asked
   EXPECT_NE(NewLog().find("no md5 to verify a download over plain http"), std::string::npos);
   EXPECT_FALSE(FileExists(Target()));
-  EXPECT_EQ(events_.Of(kEventFinished)[0].a, kStatusMd5Failed);
+  EXPECT_EQ(events_.Of(kEventFinished)[0].status, kStatusMd5Failed);
 }
 
 TEST_F(MultiDownloaderWorld, RefusesUrlsWithoutAUsableFileName) {
   for (const std::string path : {"/files/", "/files/..", "/files/a%5Cb/.."}) {
     EventLog events;
-    CMultiDownloader downloader;
+    CMultiDownloader downloader(context_);
     downloader.SetObserver(&events);
     downloader.SetServerMd5(std::string(32, 'A'));
     ASSERT_TRUE(downloader.Download(1, world_.HttpUrl(path), dir_.path()));
     downloader.Wait();
     EXPECT_EQ(downloader.status(), kStatusUrlError) << path;
     EXPECT_EQ(events.Count(kEventFileName), 0) << path;
-    EXPECT_EQ(events.Of(kEventFinished).at(0).a, kStatusUrlError) << path;
+    EXPECT_EQ(events.Of(kEventFinished).at(0).status, kStatusUrlError) << path;
   }
 }
 
 TEST_F(MultiDownloaderWorld, APackageAlreadyInPlaceEndsAtOnce) {
   std::string md5 = world_.MakeFile(name_, 300000, 6);
   WriteFile(Target(), ReadFile(Source()));
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(md5);
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusAlreadyDownloaded);
   for (const WorldRequest& request : world_.Journal(name_))
@@ -166,18 +166,18 @@ TEST_F(MultiDownloaderWorld, APackageAlreadyInPlaceEndsAtOnce) {
 
   // The same size with other bytes is fetched again and replaced.
   WriteFile(Target(), std::string(300000, 'x'));
-  CMultiDownloader again;
+  CMultiDownloader again(context_);
   again.SetServerMd5(md5);
   EXPECT_EQ(Run(again, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
 }
 
 TEST_F(MultiDownloaderWorld, ASizeTheServerDoesNotGiveEndsWithStatus5) {
-  CMultiDownloader downloader;
+  CMultiDownloader downloader(context_);
   downloader.SetServerMd5(std::string(32, 'A'));
   EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSiteInfoFailed);
   ASSERT_EQ(events_.Count(kEventPackageInfoFailed), 1);
-  EXPECT_EQ(events_.Of(kEventPackageInfoFailed)[0].a, 2);
+  EXPECT_EQ(events_.Of(kEventPackageInfoFailed)[0].reason, kInfoSizeNotLearned);
   EXPECT_EQ(events_.Count(kEventFileSize), 0);
 }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "engine/download_status.h"
 #include "engine/resume_record.h"
 #include "engine_world.h"
@@ -28,11 +30,11 @@ class PlantedFiles : public EngineWorldTest {
 
   // A download without a digest over verified TLS: nothing but the file
   // store stands between a planted file and the final name.
-  int Fetch(const std::string& folder, const std::string& md5 = "") {
-    CMultiDownloader downloader;
+  DownloadStatus Fetch(const std::string& folder, const std::string& md5 = "") {
+    CMultiDownloader downloader(context_);
     downloader.SetServerMd5(md5);
     downloader.SetHostResolver(std::make_unique<StaticHostResolver>(world_.addresses()));
-    downloader.SetDownloadConfig(WeakNetworkConfig(4, 4));
+    downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
     downloader.SetObserver(&events_);
     EXPECT_TRUE(downloader.Download(7, world_.HttpsUrl("/files/" + name_), folder));
     downloader.Wait();
@@ -154,14 +156,14 @@ TEST_F(PlantedFiles, ASaveFolderOthersCouldChangeIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     EventLog events;
-    CMultiDownloader downloader;
+    CMultiDownloader downloader(context_);
     downloader.SetServerMd5(md5);
     downloader.SetObserver(&events);
     ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), c.folder));
     downloader.Wait();
     if (*c.reason) {
       EXPECT_EQ(downloader.status(), kStatusSavePathError);
-      EXPECT_EQ(events.Of(kEventFinished).at(0).a, kStatusSavePathError);
+      EXPECT_EQ(events.Of(kEventFinished).at(0).status, kStatusSavePathError);
       EXPECT_NE(NewLog().find(std::string("[ERROR] multi, save folder refused: ") + c.reason +
                               "! dir=[" + c.folder + "]"),
                 std::string::npos);
@@ -172,7 +174,7 @@ TEST_F(PlantedFiles, ASaveFolderOthersCouldChangeIsRefused) {
   }
   // Nothing reached the folder the planted link points to, and nothing was
   // made in folders others could change.
-  EXPECT_TRUE(ListFiles(elsewhere, true, true).empty());
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   EXPECT_FALSE(FileExists(open + "sub"));
   EXPECT_FALSE(FileExists(theirs + "sub"));
   EXPECT_EQ(ReadFile(real + name_), ReadFile(Source()));

@@ -1,80 +1,22 @@
 // qel-fetch as a user runs it, against the test world: interrupted by a
 // signal or killed outright at any moment, then run again.
+#include "qel_fetch_world.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <thread>
 
 #include "engine/resume_record.h"
-#include "engine_world.h"
-#include "platform/process.h"
 
 namespace ns_Drav {
 namespace {
 
 using namespace std::chrono_literals;
-
-class QelFetchWorld : public EngineWorldTest {
- protected:
-  pid_t Start(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {std::string(QEL_BIN_DIR) + "/qel-fetch"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    SpawnOptions options;
-    options.stdin_path = "/dev/null";
-    options.stdout_path = dir_.path() + "out.txt";
-    options.stderr_path = dir_.path() + "err.txt";
-    pid_t pid = 0;
-    int error = 0;
-    EXPECT_TRUE(SpawnProcess(argv, options, &pid, &error)) << error;
-    return pid;
-  }
-  int Wait(pid_t pid) {
-    int code = -1;
-    if (WaitProcess(pid, 120000, &code) != WaitResult::kExited) {
-      ADD_FAILURE() << "qel-fetch did not end";
-      kill(pid, SIGKILL);
-      WaitProcess(pid, -1, &code);
-    }
-    return code;
-  }
-  int RunFetch(const std::vector<std::string>& args) { return Wait(Start(args)); }
-
-  // `log` names the run's own log in the test's folder.
-  std::vector<std::string> FetchArgs(const std::string& md5, const std::string& log = "fetch.log") {
-    return {"--md5",
-            md5,
-            "--log",
-            dir_.path() + log,
-            world_.HttpUrl("/files/" + name_),
-            dir_.path() + "out"};
-  }
-  std::string FetchTarget() const { return dir_.path() + "out/" + name_; }
-  std::string Output() const { return ReadFile(FetchTarget()); }
-  std::string TempFile() const { return dir_.path() + "out/" + name_ + ".~P2S"; }
-  void Slow(int bytesPerSecond) {
-    ASSERT_TRUE(world_.AddFault(
-        "{\"file\": \"" + name_ +
-        "\", \"fault\": \"rate\", \"bytes_per_second\": " + std::to_string(bytesPerSecond) + "}"));
-  }
-  static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i)
-      std::this_thread::sleep_for(10ms);
-    return done();
-  }
-  // The resume record the temporary file holds now; empty without a whole one.
-  std::map<int64_t, int64_t> Record(int64_t size) const {
-    std::map<int64_t, int64_t> record;
-    if (!ReadResumeRecord(PlatformFileCalls(), TempFile(), size, false, &record))
-      record.clear();
-    return record;
-  }
-  static bool Has(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-  }
-};
 
 TEST_F(QelFetchWorld, ExplainsItselfAndRefusesABadCommandLine) {
   EXPECT_EQ(RunFetch({"--help"}), 0);
@@ -218,7 +160,7 @@ TEST_F(QelFetchWorld, KilledAtAnyMomentItNeverPutsAWrongFileInPlace) {
 TEST_F(QelFetchWorld, ASigtermEndsTheRenameRetriesAtOnce) {
   std::string md5 = world_.MakeFile(name_, 100000, 34);
   // A folder under the package's name: the fifteen renames would wait 120 s.
-  ASSERT_TRUE(CreateFolderChain(FetchTarget() + "/"));
+  ASSERT_TRUE(std::filesystem::create_directories(FetchTarget()));
   pid_t pid = Start(FetchArgs(md5));
   ASSERT_TRUE(WaitUntil([&] {
     return ReadFile(dir_.path() + "fetch.log").find("rename failed, try=1,") != std::string::npos;

@@ -56,6 +56,7 @@ class RangeWorkerWorld : public EngineWorldTest {
                      int buffer = 512 * 1024) {
     worker_ = std::make_unique<RangeWorker>();
     EXPECT_TRUE(worker_->Init(url, start, end, ip, dir_.path() + "tmp"));
+    worker_->set_tls(context_.tls);
     worker_->set_file_size(fileSize);
     worker_->set_buffer_size(buffer);
     worker_->set_file_writer(&file_);
@@ -213,6 +214,26 @@ TEST_F(RangeWorkerWorld, FollowsARedirectToAnotherServer) {
   RangeWorker* worker = Fetch(url, 10, 99999, 100000);
   EXPECT_EQ(worker->state(), kRangeSuccess);
   EXPECT_EQ(worker->effective_url(), world_.HttpUrl("/files/" + name_, 1));
+}
+
+TEST_F(RangeWorkerWorld, FollowsNoRedirectLoopAndNoOtherScheme) {
+  world_.MakeFile(name_, 100000);
+  struct Case {
+    const char* path;
+    int code;
+    size_t answers;
+  } cases[] = {
+      {"/loop/", CURLE_TOO_MANY_REDIRECTS, 21},
+      {"/ftp/", CURLE_UNSUPPORTED_PROTOCOL, 1},
+  };
+  for (const Case& c : cases) {
+    world_.Clear(name_);
+    RangeWorker* worker = Fetch(world_.HttpUrl(c.path + name_), 0, 99999, 100000);
+    EXPECT_EQ(worker->state(), kRangeFailed) << c.path;
+    EXPECT_EQ(worker->curl_result(), c.code) << c.path;
+    EXPECT_EQ(world_.Journal(name_).size(), c.answers) << c.path;
+  }
+  EXPECT_EQ(file_.writes(), 0);
 }
 
 TEST_F(RangeWorkerWorld, ASplitEndsTheRangeBeforeTheTail) {

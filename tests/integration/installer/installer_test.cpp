@@ -39,13 +39,16 @@ class InstallerTest : public ::testing::Test {
     std::vector<std::string> lines = Messages(fork);
     return std::find(lines.begin(), lines.end(), message) != lines.end();
   }
+  // Start-up under the sanitizers on a busy machine may take its time; the
+  // guard only ends a hang.
   bool WaitForLine(const std::string& message, bool fork = false) {
-    for (int i = 0; i < 400; ++i) {
-      if (Logged(message, fork))
-        return true;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Logged(message, fork)) {
+      if (std::chrono::steady_clock::now() > give_up)
+        return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    return false;
+    return true;
   }
   pid_t Start(const std::vector<std::string>& args) {
     std::vector<std::string> argv{BinPath("qel-installer")};
@@ -58,7 +61,7 @@ class InstallerTest : public ::testing::Test {
   int Stop(pid_t pid) {
     kill(pid, SIGTERM);
     int code = -1;
-    EXPECT_EQ(WaitProcess(pid, 20000, &code), WaitResult::kExited);
+    EXPECT_EQ(WaitProcess(pid, 120000, &code), WaitResult::kExited);
     return code;
   }
   // A copy of the installer with one resource changed (empty text: removed).

@@ -15,7 +15,7 @@ TEST_F(ServiceAccessWorld, AccessTokenWithTheCommonHeaders) {
   ServiceClientInfo info;
   info.clientSn = "{0A1B2C3D-0000-4000-8000-00000000000EG}";
   info.productId = 5793;
-  std::string token = RequestAccessToken(info);
+  std::string token = RequestAccessToken(settings_, info);
   EXPECT_EQ(token.rfind(TokenPrefix(), 0), 0u) << token;
   EXPECT_EQ(info.productVersion, "4.0.5.0");
 
@@ -42,9 +42,9 @@ TEST_F(ServiceAccessWorld, AccessTokenWithTheCommonHeaders) {
 TEST_F(ServiceAccessWorld, AccessTokenAsksThePrimaryAlone) {
   service_.Answer(kPrimaryToken, R"("json": {"code": 401, "msg": "invalid client"})");
   ServiceClientInfo info;
-  EXPECT_EQ(RequestAccessToken(info), "");
+  EXPECT_EQ(RequestAccessToken(settings_, info), "");
   SetBases(kDeadBase, service_.Url("/secondary"));
-  EXPECT_EQ(RequestAccessToken(info), "");
+  EXPECT_EQ(RequestAccessToken(settings_, info), "");
   EXPECT_EQ(Paths(), std::vector<std::string>{kPrimaryToken});
 }
 
@@ -62,14 +62,14 @@ TEST_F(ServiceAccessWorld, AnswersThatGiveNoToken) {
     ASSERT_TRUE(service_.Answer(kPrimaryToken, answer));
     ASSERT_TRUE(service_.Answer(kSecondaryToken, answer));
     ServiceClientInfo info;
-    EXPECT_EQ(RequestAccessToken(info), "") << answer;
-    EXPECT_EQ(RequestStrategyToken("5793", "s", "1.1.1"), "") << answer;
+    EXPECT_EQ(RequestAccessToken(settings_, info), "") << answer;
+    EXPECT_EQ(RequestStrategyToken(settings_, "5793", "s", "1.1.1"), "") << answer;
   }
 }
 
 TEST_F(ServiceAccessWorld, StrategyTokenRepeatsOnceAtTheSecondary) {
   service_.Answer(kPrimaryToken, R"("json": {"code": 401, "msg": "expired", "data": null})");
-  std::string token = RequestStrategyToken("5793", "{SIGN}", "1.1.1");
+  std::string token = RequestStrategyToken(settings_, "5793", "{SIGN}", "1.1.1");
   EXPECT_EQ(token.rfind(TokenPrefix(), 0), 0u) << token;
 
   std::vector<ServiceRequest> journal = service_.Journal();
@@ -95,16 +95,16 @@ TEST_F(ServiceAccessWorld, StrategyTokenRepeatsOnceAtTheSecondary) {
 
 TEST_F(ServiceAccessWorld, StrategyTokenSwitchesWhenThePrimaryIsGone) {
   service_.Answer(kPrimaryToken, R"("drop": true, "times": 1)");
-  EXPECT_EQ(RequestStrategyToken("5793", "s", "1.1.1").rfind(TokenPrefix(), 0), 0u);
+  EXPECT_EQ(RequestStrategyToken(settings_, "5793", "s", "1.1.1").rfind(TokenPrefix(), 0), 0u);
   SetBases(kDeadBase, service_.Url("/secondary"));
-  EXPECT_EQ(RequestStrategyToken("5793", "s", "1.1.1").rfind(TokenPrefix(), 0), 0u);
+  EXPECT_EQ(RequestStrategyToken(settings_, "5793", "s", "1.1.1").rfind(TokenPrefix(), 0), 0u);
   EXPECT_EQ(Paths(), (std::vector<std::string>{kPrimaryToken, kSecondaryToken, kSecondaryToken}));
 }
 
 TEST_F(ServiceAccessWorld, StrategyTokenFailsWhenBothBasesRefuse) {
   service_.Answer(kPrimaryToken, R"("json": {"code": 401})");
   service_.Answer(kSecondaryToken, R"("json": {"code": 500, "msg": "down"})");
-  EXPECT_EQ(RequestStrategyToken("5793", "s", "1.1.1"), "");
+  EXPECT_EQ(RequestStrategyToken(settings_, "5793", "s", "1.1.1"), "");
   EXPECT_EQ(Paths(), (std::vector<std::string>{kPrimaryToken, kSecondaryToken}));
   EXPECT_TRUE(Logged(R"([ERROR] get token failed! result=[{"code":500,"msg":"down"}].)"));
 }
@@ -118,14 +118,14 @@ TEST_F(ServiceAccessWorld, PostWithFallbackDecidesByTheAnswersCode) {
   std::vector<std::string> headers = {"Content-Type: application/json", "X-Extra: 1"};
 
   // An error status with "code" 0 is a success: the transfer is not asked.
-  EXPECT_EQ(PostWithFallback(kLogsReportPath, headers, "{}", SwitchLog::kWarn),
+  EXPECT_EQ(PostWithFallback(settings_, kLogsReportPath, headers, "{}", SwitchLog::kWarn),
             R"({"code":0,"data":"p"})");
   EXPECT_FALSE(Logged("switch host domain"));
   // The secondary's answer is returned whatever it says.
-  EXPECT_EQ(PostWithFallback(kLogsReportPath, headers, "{\"a\":1}", SwitchLog::kSilent),
+  EXPECT_EQ(PostWithFallback(settings_, kLogsReportPath, headers, "{\"a\":1}", SwitchLog::kSilent),
             R"({"code":401,"data":"s"})");
   EXPECT_FALSE(Logged("switch host domain"));
-  EXPECT_EQ(PostWithFallback(kLogsReportPath, headers, "{\"a\":2}", SwitchLog::kWarn),
+  EXPECT_EQ(PostWithFallback(settings_, kLogsReportPath, headers, "{\"a\":2}", SwitchLog::kWarn),
             R"({"code":401,"data":"s"})");
   EXPECT_TRUE(Logged("[WARN] switch host domain."));
 

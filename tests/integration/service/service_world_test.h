@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "net/curl_setup.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "service/service_settings.h"
@@ -27,22 +26,18 @@ class ServiceWorldTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(service_.Load(WorldFileName(""), &error)) << error;
     ASSERT_TRUE(cdn_.Load(&error)) << error;
-    ns_Drav::SetCaBundle(cdn_.ca());
     service_.Clear();
-    ServiceSettings settings;
-    settings.primary_base = service_.Url("/primary");
-    settings.secondary_base = service_.Url("/secondary");
-    SetServiceSettings(settings);
+    settings_.primary_base = service_.Url("/primary");
+    settings_.secondary_base = service_.Url("/secondary");
+    settings_.tls.caBundle = cdn_.ca();
     log_.Start("qel-service-world");
   }
 
   void TearDown() override { service_.Clear(); }
 
   void SetBases(const std::string& primary, const std::string& secondary) {
-    ServiceSettings settings = GetServiceSettings();
-    settings.primary_base = primary;
-    settings.secondary_base = secondary;
-    SetServiceSettings(settings);
+    settings_.primary_base = primary;
+    settings_.secondary_base = secondary;
   }
 
   // The log lines written since the test began.
@@ -71,6 +66,8 @@ class ServiceWorldTest : public ::testing::Test {
 
   ServiceWorld service_;
   TestWorld cdn_;
+  // The client's settings: the tenant's bases, the world's CA.
+  ServiceSettings settings_;
   LogWatch log_;
 };
 

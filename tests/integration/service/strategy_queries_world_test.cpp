@@ -1,4 +1,5 @@
 #include "service/cdn_probe.h"
+#include "service/service_client.h"
 #include "service/strategy_queries.h"
 #include "service_world_test.h"
 
@@ -31,15 +32,18 @@ struct Outcome {
   bool use_strategy = false;
 };
 
-Outcome RunSequence(StrategyQueries& queries, const std::string& url, int64_t size) {
+Outcome RunSequence(const ServiceSettings& service,
+                    StrategyQueries& queries,
+                    const std::string& url,
+                    int64_t size) {
   Outcome o;
   o.preheat = queries.GetPreheatConfig(kProductId, size, "{SIGN}");
   if (!o.preheat.valid || !o.preheat.hitStrategy)
     return o;
   double elapsed = 0;
   o.probed = true;
-  o.throughput = ProbeCdnBandwidth(url, o.preheat.preheatFileSizeMb, o.preheat.maxProbeTimeS,
-                                   &elapsed, &o.probe_bytes);
+  o.throughput = ProbeCdnBandwidth(service, url, o.preheat.preheatFileSizeMb,
+                                   o.preheat.maxProbeTimeS, &elapsed, &o.probe_bytes);
   o.slice = queries.GetSliceStrategy(size, "{SIGN}", o.throughput, kProductId);
   o.use_strategy = o.slice.valid && o.slice.hitStrategy;
   return o;
@@ -70,13 +74,13 @@ class StrategyWorld : public ServiceWorldTest {
   }
 
   std::string file_;
-  StrategyQueries queries_;
+  StrategyQueries queries_{settings_};
 };
 
 TEST_F(StrategyWorld, PreheatProbeAndSliceWithAHit) {
   service_.Answer(kPreheat, kPreheatHit);
   service_.Answer(kSlice, kSliceHit);
-  Outcome o = RunSequence(queries_, PackageUrl(), kThreeGiB);
+  Outcome o = RunSequence(settings_, queries_, PackageUrl(), kThreeGiB);
 
   EXPECT_TRUE(o.preheat.valid);
   EXPECT_EQ(o.preheat.preheatFileSizeMb, 1);
@@ -134,18 +138,18 @@ TEST_F(StrategyWorld, MissesAtThePreheatAndAtTheSlice) {
   service_.Answer(kPreheat, R"("auth": true, "json": {"code": 0, "data": {)"
                             R"("preheat_file_size_mb": 4, "max_probe_time_s": 3,)"
                             R"( "hit_strategy": false}}, "times": 1)");
-  Outcome o = RunSequence(queries_, PackageUrl(), 1000);
+  Outcome o = RunSequence(settings_, queries_, PackageUrl(), 1000);
   EXPECT_TRUE(o.preheat.valid);
   EXPECT_FALSE(o.preheat.hitStrategy);
   EXPECT_FALSE(o.probed);
   EXPECT_EQ(Paths(), (std::vector<std::string>{kToken, kPreheat}));
 
   // A slice answer without a hit is read but not used.
-  StrategyQueries fresh;
+  ServiceClient fresh(settings_);
   service_.Answer(kPreheat, kPreheatHit);
   service_.Answer(kSlice, R"("auth": true, "json": {"code": 0, "data": {"slice_count": 8,)"
                           R"( "concurrency": 4, "hit_strategy": false}})");
-  o = RunSequence(fresh, PackageUrl(), 1000);
+  o = RunSequence(fresh.settings(), fresh.strategy(), PackageUrl(), 1000);
   EXPECT_TRUE(o.probed);
   EXPECT_TRUE(o.slice.valid);
   EXPECT_EQ(o.slice.sliceCount, 8);
@@ -179,9 +183,12 @@ TEST_F(StrategyWorld, AnsweredQueriesAreAskedOnce) {
       Logged("[INFO] GetRelationProductIds, use cache, product_id=[5793], "
              "relation_count=[3]"));
   EXPECT_TRUE(Logged("[INFO] GetRelationProductIds, cache saved, product_id=[5793]"));
-  // Another product is asked for.
+  // Another product is asked for, and so is the same one by another client.
   queries_.GetPreheatConfig(kProductId + 1, 1000, "{SIGN}");
   EXPECT_EQ(service_.Journal().size(), asked + 2);
+  ServiceClient other(settings_);
+  other.strategy().GetPreheatConfig(kProductId, 1000, "{SIGN}");
+  EXPECT_EQ(service_.Journal().size(), asked + 4);
   EXPECT_EQ(ids.size(), 3u);
 }
 
@@ -214,7 +221,7 @@ TEST_F(StrategyWorld, PreheatWithoutProbeTimeIsKeptButNotValid) {
   service_.Answer(kPreheat, R"("auth": true, "json": {"code": 0, "data": {)"
                             R"("preheat_file_size_mb": 2, "max_probe_time_s": 0,)"
                             R"( "hit_strategy": true}})");
-  Outcome o = RunSequence(queries_, PackageUrl(), 1000);
+  Outcome o = RunSequence(settings_, queries_, PackageUrl(), 1000);
   EXPECT_FALSE(o.preheat.valid);
   EXPECT_TRUE(o.preheat.hitStrategy);
   EXPECT_FALSE(o.probed);
@@ -267,7 +274,7 @@ TEST_F(StrategyWorld, RelationIdsInTheFormsTheServiceWrites) {
   for (const Case& c : cases) {
     service_.Clear();
     service_.Answer(kRelation, std::string(c.answer) + R"(, "auth": true)");
-    StrategyQueries queries;
+    StrategyQueries queries(settings_);
     EXPECT_EQ(queries.GetRelationProductIds(kProductId, "s"), c.ids) << c.answer;
     EXPECT_TRUE(Logged(c.log)) << c.answer;
     // Only ids are kept: an empty answer is asked for again.
@@ -290,9 +297,7 @@ TEST_F(StrategyWorld, SlowPreheatIsSkippedAfterFiveSeconds) {
 }
 
 TEST_F(StrategyWorld, SlowSliceStrategyIsSkipped) {
-  ServiceSettings settings = GetServiceSettings();
-  settings.strategy_timeout_s = 1;
-  SetServiceSettings(settings);
+  settings_.strategy_timeout_s = 1;
   service_.Answer(kSlice, std::string(kSliceHit) + R"(, "delay": 3, "times": 1)");
   SliceStrategy slice = queries_.GetSliceStrategy(kThreeGiB, "s", 2.5, kProductId);
   EXPECT_FALSE(slice.valid);

@@ -7,6 +7,8 @@
 #include "config/language_table.h"
 #include "foundation/log.h"
 #include "platform/instance_lock.h"
+#include "platform/known_folders.h"
+#include "platform/log_system.h"
 #include "support/sysroot.h"
 
 namespace {
@@ -57,7 +59,7 @@ class LogEnvironment : public ::testing::Environment {
   void SetUp() override {
     static TempDir dir;
     setenv("TMPDIR", dir.path().c_str(), 1);
-    simpleLog::Create(LogFolder() + "hvQEL.log");
+    simpleLog::Create(GetPrivateTempFolder() + "hvQEL.log", RealLogSystem());
   }
 };
 const auto* const kLogEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);

@@ -82,6 +82,21 @@ TEST(LanguageTable, RefusesMissingOrBrokenTexts) {
   EXPECT_EQ(table.GetLangText("ok"), "OK");
 }
 
+// Texts decode as every UTF-8 text from outside does: each bad sequence
+// becomes one "?", and a zero byte ends the document.
+TEST(LanguageTable, TextsThatAreNotUtf8DecodeWithQuestionMarks) {
+  LanguageTable table(0x409, 0x409);
+  std::string xml =
+      "<Lang><item name=\"latin1\">caf\xE9 ok</item>"
+      "<item name=\"cut\">x\xE2\x82</item>"
+      "<item name=\"euro\">\xE2\x82\xAC</item></Lang>";
+  xml += std::string(1, '\0') + "\xFF trailing bytes";
+  ASSERT_TRUE(table.LoadLangText(xml, "Halvern"));
+  EXPECT_EQ(table.GetLangText("latin1"), "caf? ok");
+  EXPECT_EQ(table.GetLangText("cut"), "x?");
+  EXPECT_EQ(table.GetLangText("euro"), "\xE2\x82\xAC");
+}
+
 TEST(LanguageTable, ShippedTextsHaveEveryItem) {
   std::string xml = ReadFile(QEL_SOURCE_DIR "/resources/lang.xml");
   LanguageTable table(0x409, 0x409);

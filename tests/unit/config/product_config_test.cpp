@@ -93,6 +93,15 @@ TEST_F(ProductConfigTest, ValuesInAnyOrderWithCommentsAndEmptyElements) {
   }
 }
 
+TEST_F(ProductConfigTest, BytesThatAreNoUtf8BecomeQuestionMarks) {
+  ProductConfig c;
+  ASSERT_TRUE(Load(Product("<ProductName>Van\xFFtorix \xE4\xB8</ProductName>"
+                           "<ProductBrand>\xE6\xB5\x8B</ProductBrand>"),
+                   &c));
+  EXPECT_EQ(c.ProductName, "Van?torix ?");
+  EXPECT_EQ(c.ProductBrand, "\xE6\xB5\x8B");
+}
+
 TEST_F(ProductConfigTest, ServerHostGetsItsSlash) {
   struct Case {
     const char* element;

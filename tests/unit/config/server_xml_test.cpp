@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log.h"
+#include "platform/log_system.h"
 #include "support/service_world.h"
 #include "support/temp_dir.h"
 
@@ -15,7 +16,7 @@ class LogTail {
  public:
   LogTail() {
     static TempDir dir;
-    static simpleLog* log = simpleLog::Create(dir.path() + "server_xml_test.log");
+    static simpleLog* log = simpleLog::Create(dir.path() + "server_xml_test.log", RealLogSystem());
     path_ = log->path();
     start_ = ReadFile(path_).size();
   }
@@ -142,6 +143,17 @@ TEST_F(RuntimeDocumentTest, EveryRuntimeKeyInAnyOrder) {
   }
   EXPECT_EQ(runtime_.Url_Jump, "v_Url_Jump");
   EXPECT_NE(log_.New().find("[INFO] LoadServerXml downloader.runtime."), std::string::npos);
+}
+
+TEST_F(RuntimeDocumentTest, BytesThatAreNoUtf8BecomeQuestionMarks) {
+  ASSERT_TRUE(
+      Read(Document("<runtime><name>Van\xC0\xAFtorix</name>"
+                    "<version>\xE6\xB5\x8B"
+                    "1.0</version></runtime>")));
+  EXPECT_EQ(runtime_.name, "Van?torix");
+  EXPECT_EQ(runtime_.version,
+            "\xE6\xB5\x8B"
+            "1.0");
 }
 
 TEST_F(RuntimeDocumentTest, ARepeatedDocumentKeepsWhatItDoesNotDeliver) {

@@ -16,6 +16,9 @@ struct FakeNet {
   std::map<std::string, std::vector<std::string>> httpDns;
   std::map<std::string, int64_t> sizes;  // by address; missing: no answer
   std::vector<std::string> probed;
+  // What the last probe and HTTP-DNS query were given to work with.
+  std::string probeCa;
+  std::string httpDnsPrimary;
   int httpDnsQueries = 0;
   int flushes = 0;
   std::atomic<bool>* abortAfterProbe = nullptr;
@@ -26,13 +29,16 @@ struct FakeNet {
       *out = system[host];
       return !out->empty();
     };
-    hooks.httpDns = [this](const std::string& host, const std::atomic<bool>*) {
+    hooks.httpDns = [this](const std::string& host, const ResolveSettings& settings,
+                           const std::atomic<bool>*) {
       ++httpDnsQueries;
+      httpDnsPrimary = settings.httpDns.primary;
       return httpDns[host];
     };
     hooks.probe = [this](const std::string&, const std::string& address,
-                         const std::atomic<bool>*) -> int64_t {
+                         const ResolveSettings& settings, const std::atomic<bool>*) -> int64_t {
       probed.push_back(address);
+      probeCa = settings.tls.caBundle;
       if (abortAfterProbe)
         abortAfterProbe->store(true);
       auto it = sizes.find(address);
@@ -51,12 +57,22 @@ std::vector<std::string> Addresses(DnsCache& cache, const std::string& host) {
 
 const char kUrl[] = "https://cdn.qel.test:4443/files/a.bin";
 
+// An engine's context that resolves through `cache`, with a CA and an
+// HTTP-DNS service of its own.
+EngineContext ContextWith(DnsCache& cache) {
+  EngineContext context;
+  context.dnsCache = &cache;
+  context.tls.caBundle = "/test/ca.pem";
+  context.httpDns = {"https://dns1.test/", "https://dns2.test/"};
+  return context;
+}
+
 TEST(DnsCache, OrdersAddressesWithTheLastOctetWeighingMost) {
   EXPECT_LT(DnsCache::OrderKey({9, 9, 9, 1}), DnsCache::OrderKey({1, 1, 1, 2}));
   FakeNet net;
   net.system["cdn.qel.test"] = {{1, 1, 1, 2}, {9, 9, 9, 1}, {127, 0, 0, 3}};
   DnsCache cache(net.Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
   EXPECT_EQ(Addresses(cache, "cdn.qel.test"),
             (std::vector<std::string>{"9.9.9.1", "1.1.1.2", "127.0.0.3"}));
   EXPECT_EQ(net.probed, Addresses(cache, "cdn.qel.test"));  // probed in set order
@@ -68,7 +84,7 @@ TEST(DnsCache, KeepsTheLargestGroupOfAgreeingAddresses) {
   net.system["cdn.qel.test"] = {{127, 0, 0, 2}, {127, 0, 0, 3}, {127, 0, 0, 4}, {127, 0, 0, 5}};
   net.sizes = {{"127.0.0.2", 5000}, {"127.0.0.3", 4000}, {"127.0.0.4", 5000}, {"127.0.0.5", 5000}};
   DnsCache cache(net.Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
   EXPECT_EQ(Addresses(cache, "cdn.qel.test"),
             (std::vector<std::string>{"127.0.0.2", "127.0.0.4", "127.0.0.5"}));
   EXPECT_EQ(cache.GetUrlSize(kUrl), 5000);
@@ -84,7 +100,7 @@ TEST(DnsCache, ATieGoesToTheSmallerSizeAndSilentAddressesGo) {
       {10, 0, 0, 1}, {10, 0, 0, 2}, {10, 0, 0, 3}, {10, 0, 0, 4}, {10, 0, 0, 5}};
   net.sizes = {{"10.0.0.1", 900}, {"10.0.0.2", 700}, {"10.0.0.3", 900}, {"10.0.0.4", 700}};
   DnsCache cache(net.Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
   EXPECT_EQ(cache.GetUrlSize(kUrl), 700);
   EXPECT_EQ(Addresses(cache, "cdn.qel.test"), (std::vector<std::string>{"10.0.0.2", "10.0.0.4"}));
 }
@@ -96,7 +112,7 @@ TEST(DnsCache, StopsProbingAtTenAgreeingAddresses) {
     net.sizes["10.0.0." + std::to_string(i)] = 123;
   }
   DnsCache cache(net.Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
   EXPECT_EQ(net.probed.size(), 10u);
   std::vector<std::string> kept = Addresses(cache, "cdn.qel.test");
   EXPECT_EQ(kept.size(), 10u);
@@ -107,7 +123,7 @@ TEST(DnsCache, KeepsEveryAddressWhenNoProbeGivesASize) {
   FakeNet net;
   net.system["cdn.qel.test"] = {{127, 0, 0, 2}, {127, 0, 0, 3}};
   DnsCache cache(net.Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
   EXPECT_EQ(Addresses(cache, "cdn.qel.test").size(), 2u);
   EXPECT_EQ(cache.GetUrlSize(kUrl), 0);
 }
@@ -117,7 +133,7 @@ TEST(DnsCache, FallsBackToHttpDnsAndDropsPiecesThatAreNoAddresses) {
   net.httpDns["cdn.qel.test"] = {"127.0.0.3", "bogus", "127.0.0.2", "127.0.0.3"};
   net.sizes = {{"127.0.0.2", 10}, {"127.0.0.3", 10}};
   DnsCache cache(net.Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
   EXPECT_EQ(net.httpDnsQueries, 1);
   EXPECT_EQ(Addresses(cache, "cdn.qel.test"), (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
 }
@@ -125,11 +141,11 @@ TEST(DnsCache, FallsBackToHttpDnsAndDropsPiecesThatAreNoAddresses) {
 TEST(DnsCache, AnEmptyAnswerLeavesTheHostUnknown) {
   FakeNet net;
   DnsCache cache(net.Hooks());
-  EXPECT_FALSE(cache.InitHostUrl(kUrl));
+  EXPECT_FALSE(cache.InitHostUrl(kUrl, {}));
   EXPECT_FALSE(cache.HasHost(kUrl));
   EXPECT_EQ(net.httpDnsQueries, 1);
   for (const char* bad : {"", "no-scheme/a.bin", "https:///a.bin"})
-    EXPECT_FALSE(cache.InitHostUrl(bad)) << bad;
+    EXPECT_FALSE(cache.InitHostUrl(bad, {})) << bad;
   EXPECT_EQ(net.httpDnsQueries, 1);
 }
 
@@ -138,8 +154,8 @@ TEST(DnsCache, ReusesAHostUntilCleared) {
   net.system["cdn.qel.test"] = {{127, 0, 0, 2}};
   net.sizes["127.0.0.2"] = 77;
   DnsCache cache(net.Hooks());
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
-  ASSERT_TRUE(cache.InitHostUrl("https://cdn.qel.test/files/other.bin"));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
+  ASSERT_TRUE(cache.InitHostUrl("https://cdn.qel.test/files/other.bin", {}));
   EXPECT_EQ(net.probed.size(), 1u);  // the second URL's host was known
   EXPECT_EQ(cache.GetUrlSize("https://cdn.qel.test/files/other.bin"), 0);
 
@@ -147,7 +163,7 @@ TEST(DnsCache, ReusesAHostUntilCleared) {
   EXPECT_EQ(net.flushes, 1);
   EXPECT_FALSE(cache.HasHost(kUrl));
   EXPECT_EQ(cache.GetUrlSize(kUrl), 77);  // sizes outlive a clearing
-  ASSERT_TRUE(cache.InitHostUrl(kUrl));
+  ASSERT_TRUE(cache.InitHostUrl(kUrl, {}));
   EXPECT_EQ(net.probed.size(), 2u);
 }
 
@@ -158,7 +174,7 @@ TEST(DnsCache, AnAbortedProbeLeavesNothingHalfChecked) {
   std::atomic<bool> abort{false};
   net.abortAfterProbe = &abort;
   DnsCache cache(net.Hooks());
-  EXPECT_FALSE(cache.InitHostUrl(kUrl, &abort));
+  EXPECT_FALSE(cache.InitHostUrl(kUrl, {}, &abort));
   EXPECT_EQ(net.probed.size(), 1u);
   net.abortAfterProbe = nullptr;
   EXPECT_FALSE(cache.HasHost(kUrl));
@@ -171,9 +187,10 @@ TEST(DnsHostResolver, FillsItsTableAndClearsOnlyAKnownHost) {
   net.sizes = {{"127.0.0.2", 5}, {"127.0.0.3", 5}};
   DnsCache cache(net.Hooks());
 
-  DnsHostResolver first(cache);
+  DnsHostResolver first(ContextWith(cache));
   HostInit info;
   ASSERT_TRUE(first.InitHost(kUrl, true, &info));  // nothing cached: nothing cleared
+  EXPECT_EQ(net.probeCa, "/test/ca.pem");
   EXPECT_FALSE(info.cacheCleared);
   EXPECT_EQ(net.flushes, 0);
   EXPECT_EQ(info.urlSize, 5);
@@ -182,7 +199,7 @@ TEST(DnsHostResolver, FillsItsTableAndClearsOnlyAKnownHost) {
   EXPECT_EQ(first.PickHostIp(), "127.0.0.3");
   EXPECT_EQ(first.PickHostIp(), "127.0.0.2");
 
-  DnsHostResolver second(cache);  // another task of the same host
+  DnsHostResolver second(ContextWith(cache));  // another task of the same host
   ASSERT_TRUE(second.InitHost(kUrl, false, &info));
   EXPECT_EQ(info.hostInfo, "");  // nothing was queried
   EXPECT_EQ(net.probed.size(), 2u);
@@ -198,9 +215,10 @@ TEST(DnsHostResolver, FillsItsTableAndClearsOnlyAKnownHost) {
 TEST(DnsHostResolver, AFailedResolutionLeavesConnectionsToTheName) {
   FakeNet net;
   DnsCache cache(net.Hooks());
-  DnsHostResolver resolver(cache);
+  DnsHostResolver resolver(ContextWith(cache));
   HostInit info;
   EXPECT_FALSE(resolver.InitHost(kUrl, false, &info));
+  EXPECT_EQ(net.httpDnsPrimary, "https://dns1.test/");
   EXPECT_EQ(resolver.PickHostIp(), "");
   resolver.Cancel();
   net.system["cdn.qel.test"] = {{127, 0, 0, 2}};

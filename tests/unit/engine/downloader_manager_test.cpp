@@ -54,6 +54,9 @@ class RecordingCallback : public IDownloaderManagerCallBack {
   void OnThreadConfig(int id, int threads, int buffer) override {
     Add(id, "threads " + std::to_string(threads) + " " + std::to_string(buffer));
   }
+  void OnResumed(int id, int64_t present) override {
+    Add(id, "resumed " + std::to_string(present));
+  }
 
   std::vector<std::string> calls;
 
@@ -61,49 +64,49 @@ class RecordingCallback : public IDownloaderManagerCallBack {
   void Add(int id, const std::string& call) { calls.push_back(std::to_string(id) + ": " + call); }
 };
 
-DownloadEvent Event(int type, int a = 0, int b = 0, int64_t value = 0, std::string text = "") {
-  DownloadEvent event;
+// `event` as task 9's.
+DownloadEvent Event(DownloadEvent event) {
   event.taskId = 9;
-  event.type = type;
-  event.a = a;
-  event.b = b;
-  event.value = value;
-  event.text = std::move(text);
   return event;
 }
 
 TEST(DownloaderManager, MapsEveryEventToItsCallbackSlot) {
-  DownloadEvent progress = Event(kEventProgress);
-  progress.progress.downloaded = 5000000000;
-  progress.progress.total = 6000000000;
-  progress.progress.speed = 1234;
+  DownloadProgress progress;
+  progress.downloaded = 5000000000;
+  progress.total = 6000000000;
+  progress.speed = 1234;
   struct Case {
     DownloadEvent event;
     const char* call;  // null: no call
   } cases[] = {
-      {Event(kEventFileName, 0, 0, 0, "pkg.exe"), "9: name pkg.exe"},
-      {Event(kEventFileSize, 0, 0, 6000000000), "9: size 6000000000"},
-      {progress, "9: progress 5000000000/6000000000 1234"},
-      {Event(kEventFinished, 0), "9: success 0"},
-      {Event(kEventFinished, 1), "9: success 1"},
-      {Event(kEventFinished, 13), "9: failed 13"},
-      {Event(kEventRangeStarted, -1, 0, 5000000000), "9: range -1 0 5000000000"},
-      {Event(kEventBegin), "9: start"},
-      {Event(kEventRangeIp, 0, 0, 0, "127.0.0.2"), "9: ip 127.0.0.2"},
-      {Event(kEventRetry, 3), "9: retry 3"},
-      {Event(kEventAttemptEnd, 2, 11), "9: attempt 2 11"},
-      {Event(kEventFileMd5, 0, 0, 0, "ABC"), "9: md5 ABC"},
-      {Event(kEventMd5Match), "9: match"},
-      {Event(kEventFileError, 3, 28), "9: file error 3 28"},
-      {Event(kEventPackageInfoFailed, 2), "9: info failed 2"},
-      {Event(kEventDnsCacheCleared, 22), "9: dns cleared 22"},
-      {Event(kEventDnsQueried, 0, 0, 0, "cdn.qel.test:1.2.3.4,5.6.7.8"),
+      {Event({.type = kEventFileName, .text = "pkg.exe"}), "9: name pkg.exe"},
+      {Event({.type = kEventFileSize, .value = 6000000000}), "9: size 6000000000"},
+      {Event({.type = kEventProgress, .progress = progress}),
+       "9: progress 5000000000/6000000000 1234"},
+      {Event({.type = kEventFinished, .status = kStatusSuccess}), "9: success 0"},
+      {Event({.type = kEventFinished, .status = kStatusAlreadyDownloaded}), "9: success 1"},
+      {Event({.type = kEventFinished, .status = kStatusCanceled}), "9: failed 13"},
+      {Event({.type = kEventRangeStarted, .value = 5000000000}), "9: range -1 0 5000000000"},
+      {Event({.type = kEventBegin}), "9: start"},
+      {Event({.type = kEventRangeIp, .text = "127.0.0.2"}), "9: ip 127.0.0.2"},
+      {Event({.type = kEventRetry, .attempt = 3}), "9: retry 3"},
+      {Event({.type = kEventAttemptEnd, .attempt = 2, .status = kStatusMd5Failed}),
+       "9: attempt 2 11"},
+      {Event({.type = kEventFileMd5, .text = "ABC"}), "9: md5 ABC"},
+      {Event({.type = kEventMd5Match}), "9: match"},
+      {Event({.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = 28}),
+       "9: file error 3 28"},
+      {Event({.type = kEventPackageInfoFailed, .reason = kInfoSizeNotLearned}), "9: info failed 2"},
+      {Event({.type = kEventDnsCacheCleared, .status = kStatusTimeout}), "9: dns cleared 22"},
+      {Event({.type = kEventDnsQueried, .text = "cdn.qel.test:1.2.3.4,5.6.7.8"}),
        "9: dns cdn.qel.test = 1.2.3.4,5.6.7.8"},
-      {Event(kEventDnsQueried, 0, 0, 0, "no colon"), nullptr},
-      {Event(kEventPrepare), "9: prepare"},
-      {Event(kEventThreadConfig, 24, 5242880), "9: threads 24 5242880"},
-      {Event(5), nullptr},  // unknown types go nowhere
-      {Event(6), nullptr},
+      {Event({.type = kEventDnsQueried, .text = "no colon"}), nullptr},
+      {Event({.type = kEventPrepare}), "9: prepare"},
+      {Event({.type = kEventThreadConfig, .connections = 24, .bufferSize = 5242880}),
+       "9: threads 24 5242880"},
+      {Event({.type = kEventResumed, .value = 5000000000}), "9: resumed 5000000000"},
+      {Event({.type = static_cast<DownloadEventType>(5)}), nullptr},  // unknown types go nowhere
+      {Event({.type = static_cast<DownloadEventType>(6)}), nullptr},
   };
   DownloaderManager manager;
   for (const Case& c : cases) {
@@ -120,26 +123,32 @@ TEST(DownloaderManager, MapsEveryEventToItsCallbackSlot) {
 
 TEST(DownloaderManager, TheNotifyWindowAndTheCallbackExcludeEachOther) {
   std::vector<std::unique_ptr<DownloadEvent>> posted;
-  SetWindowEventPoster([&](uint64_t window, uint32_t message, std::unique_ptr<DownloadEvent> e) {
+  EngineContext context;
+  context.poster = [&](uint64_t window, uint32_t message, std::unique_ptr<DownloadEvent> e) {
     EXPECT_EQ(window, 77u);
     EXPECT_EQ(message, 0x401u);
     posted.push_back(std::move(e));
     return true;
-  });
-  DownloaderManager manager;
+  };
+  DownloaderManager manager(context);
   RecordingCallback callback;
   manager.SetCallBack(&callback);
   manager.SetNotifyWindow(77, 0x401);
-  manager.OnEvent(Event(kEventFileName, 0, 0, 0, "a.bin"));
+  manager.OnEvent(Event({.type = kEventFileName, .text = "a.bin"}));
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0]->text, "a.bin");  // the window owns a copy
   EXPECT_TRUE(callback.calls.empty());
 
   manager.SetCallBack(&callback);
-  manager.OnEvent(Event(kEventBegin));
+  manager.OnEvent(Event({.type = kEventBegin}));
   EXPECT_EQ(posted.size(), 1u);
   EXPECT_EQ(callback.calls, std::vector<std::string>{"9: start"});
-  SetWindowEventPoster(nullptr);
+
+  // Without a poster the window mode drops the events.
+  DownloaderManager silent;
+  silent.SetNotifyWindow(77, 0x401);
+  silent.OnEvent(Event({.type = kEventFileName, .text = "b.bin"}));
+  EXPECT_EQ(posted.size(), 1u);
 }
 
 TEST(DownloaderManager, RefusesTasksWithoutUrlAndNumberAndAfterStopAll) {
@@ -206,11 +215,11 @@ class FakeTaskManager : public ITaskManager {
   bool blocked_ = false;
 };
 
-TaskCommand Command(int type, int id) {
+TaskCommand Command(TaskCommandType type, int id) {
   TaskCommand command;
   command.type = type;
-  command.pid = id;
   command.taskId = id;
+  command.task.taskId = id;
   return command;
 }
 
@@ -220,18 +229,18 @@ TEST(CTaskOperator, WorksOffCommandsInOrder) {
   ASSERT_TRUE(control.Start(&tasks));
   EXPECT_FALSE(control.Start(&tasks));  // the manager is taken once
   TaskCommand add = Command(kCommandAdd, 5);
-  add.url = "https://h/a.bin";
-  add.saveDir = "/d/";
-  add.serverMd5 = "AB";
-  add.flags = 1;
-  add.segments = 100;
-  add.maxConcurrent = 8;
+  add.task.url = "https://h/a.bin";
+  add.task.saveDir = "/d/";
+  add.task.serverMd5 = "AB";
+  add.task.flags = 1;
+  add.task.segments = 100;
+  add.task.maxConcurrent = 8;
   control.Post(add);
   control.Post(Command(kCommandStop, 5));
   control.Post(Command(kCommandResume, 5));
   control.Post(Command(kCommandRemove, 5));
   control.Post(Command(kCommandRemoveAll, 0));
-  control.Post(Command(99, 0));  // ignored
+  control.Post(Command(static_cast<TaskCommandType>(99), 0));  // ignored
   control.Post(Command(kCommandStop, 6));
   EXPECT_EQ(tasks.WaitFor(6),
             (std::vector<std::string>{"add 5 https://h/a.bin /d/ AB 1 100 8", "stop 5", "resume 5",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_context.h"
+
 namespace ns_Drav {
 namespace {
 
@@ -43,13 +45,13 @@ TEST(HttpDns, ParsesTheShortAnswerLeniently) {
     EXPECT_EQ(ParseHttpDnsAnswer(c.body), c.pieces) << c.body;
 }
 
-TEST(HttpDns, EndpointsDefaultToTheApplicationsAndCanBeSet) {
-  HttpDnsEndpoints defaults = GetHttpDnsEndpoints();
+TEST(HttpDns, AnEngineAsksTheApplicationsEndpointsUnlessToldOtherwise) {
+  HttpDnsEndpoints defaults = DefaultHttpDnsEndpoints();
   EXPECT_EQ(defaults.primary, "http://127.0.0.1:18081/");
   EXPECT_EQ(defaults.secondary, "http://127.0.0.1:18081/");
-  SetHttpDnsEndpoints({"https://a.example/", "https://b.example"});
-  EXPECT_EQ(GetHttpDnsEndpoints().secondary, "https://b.example");
-  SetHttpDnsEndpoints(defaults);
+  EngineContext context;
+  EXPECT_EQ(context.httpDns.primary, defaults.primary);
+  EXPECT_EQ(context.resolve().httpDns.secondary, defaults.secondary);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "foundation/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,7 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "foundation/path.h"
+#include "platform/file_system.h"
+#include "platform/log_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,9 +25,14 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
-void SetMtime(const std::string& path, time_t when) {
-  struct timeval times[2] = {{when, 0}, {when, 0}};
-  utimes(path.c_str(), times);
+void SetMtime(const std::string& path, time_t when, long ns = 0) {
+  struct timespec times[2] = {{when, ns}, {when, ns}};
+  utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 std::string Today() {
@@ -39,7 +46,7 @@ std::string Today() {
 
 TEST(Log, LineFormat) {
   TempDir dir;
-  simpleLog log(dir.path() + "hvQEL.log");
+  simpleLog log(dir.path() + "hvQEL.log", RealLogSystem());
   log.Init();
   simpleLog::Log(&log, kLogInfo, "[INFO] start, fork=[%d].", 0);
   simpleLog::Log(&log, kLogError, "[ERROR] %s, n=[%lld]!", "x", 1LL << 40);
@@ -65,7 +72,7 @@ TEST(Log, HourWithoutLeadingZero) {
   ScopedEnv tz("TZ", zone.c_str());
   tzset();
   TempDir dir;
-  simpleLog log(dir.path() + "a.log", false);
+  simpleLog log(dir.path() + "a.log", RealLogSystem(), false);
   log.Init();
   simpleLog::Log(&log, kLogInfo, "x");
   std::string line = ReadFile(dir.path() + "a.log");
@@ -77,7 +84,7 @@ TEST(Log, EachRunOnOneDayGetsTheNextBackupName) {
   TempDir dir;
   std::string path = dir.path() + "hvQEL.log";
   for (int run = 0; run < 4; ++run) {
-    simpleLog log(path);
+    simpleLog log(path, RealLogSystem());
     log.Init();
     simpleLog::Log(&log, kLogInfo, "run %d", run);
   }
@@ -113,7 +120,7 @@ TEST(Log, PruningKeepsFiveOfTheFamilyAndNothingElseIsTouched) {
   }
   mkdir((d + "hvQEL_folder.log").c_str(), 0700);
 
-  simpleLog log(d + "hvQEL.log");
+  simpleLog log(d + "hvQEL.log", RealLogSystem());
   log.Init();
 
   std::vector<std::string> left = ListFiles(d, false, true);
@@ -130,12 +137,137 @@ TEST(Log, PruningKeepsFiveOfTheFamilyAndNothingElseIsTouched) {
   EXPECT_TRUE(has("hvQEL_folder.log/"));
 }
 
+// Only the current file and the backup names the log writes belong to its
+// family; neighbours that merely contain its stem and extension do not.
+TEST(Log, FamilyIsTheFileAndItsDatedBackups) {
+  struct Case {
+    const char* name;
+    bool family;
+  } cases[] = {
+      {"a.log", true},
+      {"a_2026-01-02.log", true},
+      {"a_2026-01-02_1.log", true},
+      {"a_2026-01-02_17.log", true},
+      {"ba.log", false},
+      {"notes_a.log", false},
+      {"report1.log", false},
+      {"a.log.1", false},
+      {"a_2026-01-02.log.gz", false},
+      {"a_2026-01-02.txt", false},
+      {"a_2026-1-02.log", false},
+      {"a_20260102.log", false},
+      {"a_2026-01-02_.log", false},
+      {"a_2026-01-02_0.log", false},
+      {"a_2026-01-02_x.log", false},
+      {"a_2026-01-02_1_2.log", false},
+      {"a__2026-01-02.log", false},
+      {"A_2026-01-02.log", false},
+      {"xa_2026-01-02.log", false},
+      {"a_notes.log", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsLogFamilyName("/var/log/qel/a.log", c.name), c.family) << c.name;
+  // A log without extension, and a stem that itself looks dated.
+  EXPECT_TRUE(IsLogFamilyName("/x/trace", "trace_2026-01-02_3"));
+  EXPECT_FALSE(IsLogFamilyName("/x/trace", "trace_2026-01-02.log"));
+  EXPECT_TRUE(IsLogFamilyName("/x/a_2026-01-02.log", "a_2026-01-02_2026-03-04.log"));
+  EXPECT_FALSE(IsLogFamilyName("/x/a_2026-01-02.log", "a_2026-01-02_1.log"));
+}
+
+TEST(Log, PruneLeavesTheNeighboursOfAnyLogAlone) {
+  TempDir dir;
+  const std::string d = dir.path();
+  // Older than every backup, so that a prune by substring took them first.
+  std::vector<std::string> neighbours = {"ba.log", "notes_a.log", "report1.log", "a.log.bak"};
+  for (size_t i = 0; i < neighbours.size(); ++i) {
+    WriteFile(d + neighbours[i], "keep");
+    SetMtime(d + neighbours[i], 1600000000 + static_cast<time_t>(i));
+  }
+  // Another user's file beside ours.
+  if (geteuid() == 0) {
+    EXPECT_EQ(chown((d + "report1.log").c_str(), 65534, 65534), 0);
+  }
+  std::vector<std::string> family = {"a_2026-01-01.log",
+                                     "a_2026-01-01_1.log",
+                                     "a_2026-01-02.log",
+                                     "a_2026-01-03.log",
+                                     "a_2026-01-03_1.log",
+                                     "a_2026-01-04.log",
+                                     "a.log"};
+  for (size_t i = 0; i < family.size(); ++i) {
+    WriteFile(d + family[i], family[i]);
+    SetMtime(d + family[i], 1700000000 + static_cast<time_t>(i) * 100);
+  }
+  simpleLog log(d + "a.log", RealLogSystem());
+  log.Init();
+  for (const std::string& name : neighbours)
+    EXPECT_TRUE(Exists(d + name)) << name;
+  EXPECT_FALSE(Exists(d + family[0]));
+  EXPECT_FALSE(Exists(d + family[1]));
+  for (size_t i = 2; i < 6; ++i)
+    EXPECT_TRUE(Exists(d + family[i])) << family[i];
+  EXPECT_TRUE(Exists(d + "a_" + Today() + ".log"));
+}
+
+// Runs that end within one second are told apart by the nanoseconds.
+TEST(Log, TenRunsAQuarterSecondApartLeaveTheNewestFive) {
+  TempDir dir;
+  const std::string path = dir.path() + "hvQEL.log";
+  const time_t base = 1700000000;
+  std::vector<std::string> lines;
+  for (int run = 0; run < 10; ++run) {
+    simpleLog log(path, RealLogSystem());
+    log.Init();
+    simpleLog::Log(&log, kLogInfo, "run %d", run);
+    SetMtime(path, base + run / 4, (run % 4) * 250000000L);
+  }
+  std::vector<std::string> left = ListFiles(dir.path(), false, false);
+  // Five backups and the file of the last run.
+  ASSERT_EQ(left.size(), 6u);
+  std::string kept;
+  for (const std::string& file : left)
+    kept += ReadFile(file);
+  for (int run = 0; run < 10; ++run) {
+    bool present = kept.find("run " + std::to_string(run) + "\n") != std::string::npos;
+    EXPECT_EQ(present, run >= 4) << run;
+  }
+}
+
+// A link or any other non-file named like a backup is neither counted nor
+// deleted: with it the family of five plain files stays whole.
+TEST(Log, OnlyPlainFilesAreCountedOrDeleted) {
+  TempDir dir;
+  const std::string d = dir.path();
+  WriteFile(d + "victim", "precious");
+  SetMtime(d + "victim", 1500000000);
+  ASSERT_EQ(symlink((d + "victim").c_str(), (d + "a_2020-01-01.log").c_str()), 0);
+  SetMtime(d + "a_2020-01-01.log", 1500000000);
+  ASSERT_EQ(mkfifo((d + "a_2020-01-02.log").c_str(), 0600), 0);
+  SetMtime(d + "a_2020-01-02.log", 1500000001);
+  ASSERT_EQ(mkdir((d + "a_2020-01-03.log").c_str(), 0700), 0);
+  SetMtime(d + "a_2020-01-03.log", 1500000002);
+  std::vector<std::string> family = {"a_2026-01-01.log", "a_2026-01-02.log", "a_2026-01-03.log",
+                                     "a_2026-01-04.log", "a.log"};
+  for (size_t i = 0; i < family.size(); ++i) {
+    WriteFile(d + family[i], family[i]);
+    SetMtime(d + family[i], 1700000000 + static_cast<time_t>(i));
+  }
+  simpleLog log(d + "a.log", RealLogSystem());
+  log.Init();
+  for (const char* odd : {"a_2020-01-01.log", "a_2020-01-02.log", "a_2020-01-03.log"})
+    EXPECT_TRUE(Exists(d + odd)) << odd;
+  EXPECT_EQ(ReadFile(d + "victim"), "precious");
+  for (size_t i = 0; i + 1 < family.size(); ++i)
+    EXPECT_TRUE(Exists(d + family[i])) << family[i];
+  EXPECT_TRUE(Exists(d + "a_" + Today() + ".log"));
+}
+
 TEST(Log, UnwritablePathDropsLinesQuietly) {
-  simpleLog log("/nonexistent-folder/qel/hvQEL.log");
+  simpleLog log("/nonexistent-folder/qel/hvQEL.log", RealLogSystem());
   log.Init();
   simpleLog::Log(&log, kLogInfo, "lost");
   simpleLog::Log(nullptr, kLogInfo, "nowhere");
-  simpleLog empty("");
+  simpleLog empty("", RealLogSystem());
   empty.Init();
   simpleLog::Log(&empty, kLogInfo, "lost too");
   SUCCEED();
@@ -146,7 +278,7 @@ TEST(Log, NeverWritesThroughALink) {
   std::string victim = dir.path() + "victim";
   WriteFile(victim, "precious\n");
   symlink(victim.c_str(), (dir.path() + "hvQEL.log").c_str());
-  simpleLog log(dir.path() + "hvQEL.log", false);
+  simpleLog log(dir.path() + "hvQEL.log", RealLogSystem(), false);
   log.Init();
   simpleLog::Log(&log, kLogInfo, "[INFO] should not land");
   EXPECT_EQ(ReadFile(victim), "precious\n");
@@ -154,7 +286,7 @@ TEST(Log, NeverWritesThroughALink) {
 
 TEST(Log, LinesOfManyThreadsNeverInterleave) {
   TempDir dir;
-  simpleLog log(dir.path() + "t.log", false);
+  simpleLog log(dir.path() + "t.log", RealLogSystem(), false);
   log.Init();
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {

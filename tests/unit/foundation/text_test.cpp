@@ -69,6 +69,22 @@ TEST(Text, ConversionsLeaveTheCLocaleAlone) {
   EXPECT_EQ(before, setlocale(LC_ALL, nullptr));
 }
 
+TEST(Text, Utf8ToWideMarksEachBadSequenceOnce) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"a\xE2\x82\xAC", "a\xE2\x82\xAC"},
+      {"caf\xE9!", "caf?!"},
+      {"\xE2\x82", "?"},                // one sequence cut off
+      {"\xC0\xAF", "?"},                // overlong
+      {"\xF8\x88\x80\x80\x80z", "?z"},  // five bytes
+      {std::string("ab\0cd", 5), "ab"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Utf8ToWide(c.bytes), c.text) << c.text;
+}
+
 TEST(Text, Utf8SequenceLength) {
   struct Case {
     std::string text;

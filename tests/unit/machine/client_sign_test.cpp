@@ -114,6 +114,18 @@ TEST(ClientSign, SearchOrderAndTheFirstReadThatSucceeds) {
   }
 }
 
+TEST(ClientSign, ReadingCreatesTheKeysItLooksIn) {
+  SysrootSandbox box;
+  WriteSign(RegRoot::kLocalMachine, kKeyB, "{from-b}");
+  EXPECT_EQ(GetClientSign("Acme"), "{from-b}");
+  RegKey key;
+  EXPECT_TRUE(key.Open(RegRoot::kCurrentUser, kKeyA));
+  EXPECT_TRUE(key.Open(RegRoot::kLocalMachine, kKeyA));
+  // Made, but nothing written into them.
+  EXPECT_EQ(ReadSign(RegRoot::kCurrentUser, kKeyA), "<none>");
+  EXPECT_EQ(ReadSign(RegRoot::kLocalMachine, kKeyA), "<none>");
+}
+
 TEST(ChannelRecord, FirstChannelStaysTheDefault) {
   SysrootSandbox box;
   EXPECT_EQ(ReadDefaultChannel(), "");

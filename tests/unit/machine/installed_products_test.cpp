@@ -110,4 +110,15 @@ TEST(InstalledProducts, CompanionPathPrefersAnExistingFile) {
   EXPECT_FALSE(IsLumoCenterInstalled());
 }
 
+TEST(InstalledProducts, CompanionKeyIsCreatedWhenMissing) {
+  SysrootSandbox box;
+  EXPECT_EQ(GetLumoCenterPath(), "");
+  for (RegView view : {RegView::k64, RegView::k32}) {
+    RegKey key;
+    std::string name = "<none>";
+    EXPECT_TRUE(key.Open(RegRoot::kLocalMachine, "Software\\Halvern\\Halvern Lumo Center", view));
+    EXPECT_FALSE(key.ReadString("InstallName", &name));
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "net/curl_text.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,11 +24,13 @@ TEST(CurlText, PlainValuesStayAndOthersAreEscaped) {
 }
 
 TEST(CurlText, ResultTexts) {
-  EXPECT_EQ(CurlResultText(0), "");
-  EXPECT_EQ(CurlResultText(7), "Couldn't connect to server");
-  EXPECT_EQ(CurlResultText(28), "Timeout was reached");
-  EXPECT_EQ(CurlResultText(93), "Unknown error");
-  EXPECT_EQ(CurlResultText(1000), "Unknown error");
+  EXPECT_EQ(CurlErrorText(0), "");
+  EXPECT_EQ(CurlErrorText(7), "Couldn't connect to server");
+  EXPECT_EQ(CurlErrorText(28), "Timeout was reached");
+  EXPECT_EQ(CurlErrorText(92), curl_easy_strerror(static_cast<CURLcode>(92)));
+  EXPECT_EQ(CurlErrorText(93), "Unknown error");
+  EXPECT_EQ(CurlErrorText(1000), "Unknown error");
+  EXPECT_EQ(CurlErrorText(-1), "Unknown error");
 }
 
 }  // namespace

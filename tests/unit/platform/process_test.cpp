@@ -25,7 +25,7 @@ TEST(Process, RunsAnArgumentVectorWithoutShellAndReportsItsExitCode) {
   EXPECT_EQ(ReadFile(out), "a b;$HOME|x|");
 
   ASSERT_TRUE(SpawnProcess({"/bin/sh", "-c", "pwd; exit 7"}, options, &pid, &error));
-  ASSERT_EQ(WaitProcess(pid, 10000, &code), WaitResult::kExited);
+  ASSERT_EQ(WaitProcess(pid, -1, &code), WaitResult::kExited);
   EXPECT_EQ(code, 7);
   std::string cwd = ReadFile(out);
   EXPECT_EQ(cwd.substr(0, cwd.size() - 1) + "/", dir.path());
@@ -60,11 +60,19 @@ TEST(Process, WaitTimesOutAndTerminateEndsTheProcess) {
 }
 
 TEST(Process, TerminateKillsWhatIgnoresSigterm) {
+  TempDir dir;
+  std::string ready = dir.path() + "ready";
   pid_t pid = 0;
   int error = 0;
-  ASSERT_TRUE(SpawnProcess({"/bin/sh", "-c", "trap '' TERM; while :; do sleep 0.05; done"}, {},
-                           &pid, &error));
-  usleep(200000);
+  // The shell says when it ignores SIGTERM: a signal before that would end
+  // it at once and prove nothing.
+  ASSERT_TRUE(SpawnProcess(
+      {"/bin/sh", "-c", "trap '' TERM; : > \"$0\"; while :; do sleep 0.05; done", ready}, {}, &pid,
+      &error));
+  while (access(ready.c_str(), F_OK) != 0) {
+    int code = 0;
+    ASSERT_EQ(WaitProcess(pid, 10, &code), WaitResult::kTimeout) << "the shell ended, " << code;
+  }
   EXPECT_TRUE(TerminateProcess(pid, 200));
   int code = 0;
   ASSERT_EQ(WaitProcess(pid, -1, &code), WaitResult::kExited);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "foundation/path.h"
+#include "platform/file_system.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -26,7 +26,8 @@ TEST(CdnProbe, InvalidParametersMeasureNothing) {
   for (const Case& c : cases) {
     double elapsed = -1;
     int64_t bytes = -1;
-    EXPECT_EQ(ProbeCdnBandwidth(c.url, c.size_mb, c.seconds, &elapsed, &bytes), 0);
+    EXPECT_EQ(ProbeCdnBandwidth(ServiceSettings(), c.url, c.size_mb, c.seconds, &elapsed, &bytes),
+              0);
     EXPECT_EQ(elapsed, 0);
     EXPECT_EQ(bytes, 0);
   }

@@ -58,16 +58,14 @@ TEST(ServiceAccess, ResultCodeOfAnAnswer) {
 }
 
 TEST(ServiceSettings, BasesLoseTheirTrailingSlash) {
+  EXPECT_EQ(ServiceUrl("https://a.example/api/", "/v3/x"), "https://a.example/api/v3/x");
+  EXPECT_EQ(ServiceUrl("https://b.example//", "/v3/x"), "https://b.example/v3/x");
+  EXPECT_EQ(ServiceUrl("https://c.example", "/v3/x"), "https://c.example/v3/x");
   ServiceSettings settings;
-  settings.primary_base = "https://a.example/api/";
-  settings.secondary_base = "https://b.example//";
-  SetServiceSettings(settings);
-  ServiceSettings read = GetServiceSettings();
-  EXPECT_EQ(read.primary_base, "https://a.example/api");
-  EXPECT_EQ(read.secondary_base, "https://b.example");
-  EXPECT_EQ(read.request_timeout_s, 10);
-  EXPECT_EQ(read.strategy_timeout_s, 5);
-  EXPECT_EQ(read.probe_connect_timeout_s, 5);
+  EXPECT_EQ(settings.request_timeout_s, 10);
+  EXPECT_EQ(settings.strategy_timeout_s, 5);
+  EXPECT_EQ(settings.probe_connect_timeout_s, 5);
+  EXPECT_EQ(settings.tls.caBundle, "");  // libcurl's own
 }
 
 }  // namespace

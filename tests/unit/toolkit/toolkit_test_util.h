@@ -5,13 +5,13 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "platform/zip_archive.h"
 #include "support/temp_dir.h"
 #include "toolkit/offscreen_backend.h"
 #include "toolkit/skin_archive.h"
@@ -31,17 +31,9 @@ inline bool RunUntil(const std::function<bool()>& done) {
 
 // A zip archive holding `entries` (name -> content), as bytes.
 inline std::string MakeZip(const std::map<std::string, std::string>& entries) {
-  TempDir dir;
-  std::string path = dir.path() + "a.zip";
-  zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-  for (const auto& [name, content] : entries) {
-    zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                        Z_BEST_COMPRESSION);
-    zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
-    zipCloseFileInZip(zip);
-  }
-  zipClose(zip, nullptr);
-  return ReadFile(path);
+  std::string archive, error;
+  EXPECT_TRUE(BuildZipArchive(entries, &archive, &error)) << error;
+  return archive;
 }
 
 // The skin built from resources/skin, with the executable's resources.

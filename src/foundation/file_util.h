@@ -1,0 +1,30 @@
+// Whole files: read, appended to, replaced. The one place below the platform
+// layer that calls the operating system, for the log and the XML files.
+// Every function returns 0 or the errno value of the failure.
+#ifndef QEL_FOUNDATION_FILE_UTIL_H_
+#define QEL_FOUNDATION_FILE_UTIL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The whole file at `path`, read to its end (the sizes of /proc files are
+// not known in advance) but at most `limit` bytes.
+int ReadWholeFile(const std::string& path, std::string* data, size_t limit = SIZE_MAX);
+
+// True when `path` opens for reading without following a symbolic link.
+bool OpensWithoutLink(const std::string& path);
+
+// Appends `data` to `path`, creating it with `mode` (less the umask) when
+// missing. A symbolic link at `path` is never followed: root must not write
+// through a link that someone else planted.
+int AppendToFile(const std::string& path, std::string_view data, unsigned mode);
+
+// Replaces `path` at once: `data` goes to a new file beside it, which is
+// synced to the disk and renamed over it, so that a reader or a crash sees
+// the old file or the new one, never a part. The new file gets exactly
+// `mode`. A symbolic link at `path` is refused (ELOOP), a folder too (EISDIR).
+int ReplaceFile(const std::string& path, std::string_view data, unsigned mode);
+
+#endif  // QEL_FOUNDATION_FILE_UTIL_H_
