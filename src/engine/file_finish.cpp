@@ -1,7 +1,5 @@
 #include "engine/file_finish.h"
 
-#include <thread>
-
 #include "foundation/log.h"
 #include "platform/file_holders.h"
 #include "platform/file_io.h"
@@ -14,15 +12,17 @@ constexpr int kMoveTries = 15;
 
 }  // namespace
 
-bool MoveToTarget(const std::string& tempPath,
+bool MoveToTarget(IFileCalls& files,
+                  const std::string& tempPath,
                   const std::string& targetPath,
                   const EngineTiming& timing,
+                  const RetryWait& wait,
                   int* systemError) {
   int error = 0;
   for (int attempt = 1; attempt <= kMoveTries; ++attempt) {
     // rename replaces the target in one step, so no delete comes first: the
     // target is never missing while an old copy existed.
-    error = RenameFile(tempPath, targetPath);
+    error = files.Rename(tempPath, targetPath);
     if (error == kErrorSuccess) {
       *systemError = 0;
       return true;
@@ -30,7 +30,10 @@ bool MoveToTarget(const std::string& tempPath,
     LOG_ERROR("[ERROR] rename failed, try=%d, err=%d", attempt, error);
     if (error == kErrorUserMappedFile || error == kErrorSharingViolation)
       ReportLockingProcesses(tempPath);
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * timing.retrySecondMs));
+    if (!wait(attempt * timing.retrySecondMs)) {
+      *systemError = error;
+      return false;
+    }
   }
   LOG_ERROR("[ERROR] multi, revert file name failed! error=[%d].", error);
   *systemError = error;

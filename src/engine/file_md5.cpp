@@ -16,9 +16,9 @@ constexpr size_t kBlock = 1 << 20;
 
 }  // namespace
 
-std::string FileMd5(const std::string& path) {
+std::string FileMd5(IFileCalls& files, const std::string& path) {
   int error = 0;
-  int fd = OpenFile(path, FileOpen::kExistingRead, &error);
+  int fd = files.Open(path, FileOpen::kExistingRead, &error);
   if (fd < 0)
     return std::string();
   std::unique_ptr<char[]> block(new char[kBlock]);
@@ -36,7 +36,7 @@ std::string FileMd5(const std::string& path) {
     md5.Update(block.get(), done);
     offset += static_cast<int64_t>(done);
   }
-  CloseFile(fd);
+  files.Close(fd);
   return ok ? ToHex(md5.Final(), true) : std::string();
 }
 

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "engine/file_calls.h"
+
 namespace ns_Drav {
 
 // The MD5 of the whole file as 32 upper-case hex digits, read streaming;
 // empty when the file can't be opened or read.
-std::string FileMd5(const std::string& path);
+std::string FileMd5(IFileCalls& files, const std::string& path);
 
 // Whether `digest` is one of the digests of `accepted` (separated by ",",
 // blanks around them ignored, case ignored). An empty digest never matches.

@@ -13,7 +13,8 @@ constexpr size_t kBlock = 1 << 20;
 
 }  // namespace
 
-Md5Follower::Md5Follower(const std::string& path, int64_t total) : path_(path), total_(total) {}
+Md5Follower::Md5Follower(IFileCalls& files, const std::string& path, int64_t total)
+    : files_(files), path_(path), total_(total) {}
 
 Md5Follower::~Md5Follower() {
   {
@@ -24,12 +25,12 @@ Md5Follower::~Md5Follower() {
   if (thread_.joinable())
     thread_.join();
   if (fd_ >= 0)
-    CloseFile(fd_);
+    files_.Close(fd_);
 }
 
 bool Md5Follower::Start() {
   int error = 0;
-  fd_ = OpenFile(path_, FileOpen::kExistingRead, &error);
+  fd_ = files_.Open(path_, FileOpen::kExistingRead, &error);
   if (fd_ < 0)
     return false;
   try {

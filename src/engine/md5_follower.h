@@ -12,14 +12,15 @@
 #include <string>
 #include <thread>
 
+#include "engine/file_calls.h"
 #include "foundation/digest.h"
 
 namespace ns_Drav {
 
 class Md5Follower {
  public:
-  // Follows the first `total` bytes of `path`.
-  Md5Follower(const std::string& path, int64_t total);
+  // Follows the first `total` bytes of `path`, opened through `files`.
+  Md5Follower(IFileCalls& files, const std::string& path, int64_t total);
   ~Md5Follower();
   Md5Follower(const Md5Follower&) = delete;
   Md5Follower& operator=(const Md5Follower&) = delete;
@@ -36,6 +37,7 @@ class Md5Follower {
  private:
   void Run();
 
+  IFileCalls& files_;
   std::string path_;
   int64_t total_;
   int fd_ = -1;

@@ -14,6 +14,7 @@
 #include "net/url_parts.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/process.h"
 
 namespace ns_Drav {
 
@@ -50,6 +51,11 @@ CMultiDownloader::~CMultiDownloader() {
   }
   JoinCheckpoint();
   ReleaseWorkers();
+}
+
+void CMultiDownloader::SetFileCalls(IFileCalls* files) {
+  files_ = files;
+  file_.SetCalls(files);
 }
 
 void CMultiDownloader::SetHostResolver(std::unique_ptr<IHostResolver> resolver) {
@@ -93,6 +99,8 @@ bool CMultiDownloader::Download(int taskId, const std::string& url, const std::s
     save_dir_ += '/';
   if (!resolver_)
     resolver_ = std::make_unique<OriginHostResolver>();
+  own_files_only_ = IsElevated();
+  file_.SetOwnFilesOnly(own_files_only_);
   try {
     thread_ = std::thread(&CMultiDownloader::Run, this);
   } catch (const std::system_error&) {
@@ -172,7 +180,11 @@ DownloadProgressInfo CMultiDownloader::GetProgress() const {
 }
 
 int64_t CMultiDownloader::WriteAt(int64_t offset, int64_t length, const void* data) {
-  return file_.WriteAt(offset, length, data, false) ? length : 0;
+  int error = 0;
+  if (file_.WriteAt(offset, length, data, false, &error))
+    return length;
+  write_error_ = error;
+  return 0;
 }
 
 bool CMultiDownloader::WaitMs(int64_t ms) {
@@ -251,6 +263,10 @@ bool CMultiDownloader::Prepare() {
   named.type = kEventFileName;
   named.text = name;
   PostEvent(std::move(named));
+  if (!CheckSaveFolder()) {
+    status_ = kStatusSavePathError;
+    return false;
+  }
 
   // Without a digest to check, only a verified TLS connection vouches for
   // the bytes; over plain HTTP nothing is fetched at all.
@@ -279,7 +295,7 @@ bool CMultiDownloader::Prepare() {
   sized.value = total_size_;
   PostEvent(std::move(sized));
 
-  if (CheckFileSize(target_path_, false) && CheckMd5(target_path_, false)) {
+  if (IsOwnTarget() && CheckFileSize(target_path_, false) && CheckMd5(target_path_, false)) {
     LOG_INFO("[INFO] multi, is already downloaded.");
     status_ = kStatusAlreadyDownloaded;
     return false;
@@ -322,7 +338,7 @@ bool CMultiDownloader::RunAttempt() {
   if (!PlanRanges())
     return true;
   if (server_md5_.size() >= 4) {
-    follower_ = std::make_unique<Md5Follower>(temp_path_, total_size_);
+    follower_ = std::make_unique<Md5Follower>(*files_, temp_path_, total_size_);
     if (!follower_->Start())
       follower_.reset();
   }
@@ -358,18 +374,20 @@ bool CMultiDownloader::RunAttempt() {
   }
   if (status_ == kStatusCanceled)
     SaveResumeRecord();  // before the close: the record needs the open file
-  file_.FlushAndClose();
+  if (!file_.FlushAndClose() && status_ == kStatusSuccess)
+    status_ = kStatusFileFailed;  // bytes that may not be on the device are no package
   return FinishAttempt();
 }
 
 bool CMultiDownloader::FinishAttempt() {
   int64_t total = total_size_;
-  if (status_ == kStatusSuccess)
-    RemoveResumeRecord(temp_path_, total, timing_);
+  RetryWait wait = [this](int64_t ms) { return WaitMs(ms); };
+  if (status_ == kStatusSuccess && !RemoveResumeRecord(*files_, temp_path_, total, timing_, wait))
+    status_ = kStatusCanceled;
   if (status_ == kStatusSuccess && CheckFileSize(temp_path_, true) &&
       (server_md5_.size() < 4 || CheckMd5(temp_path_, true))) {
     int error = 0;
-    if (MoveToTarget(temp_path_, target_path_, timing_, &error)) {
+    if (MoveToTarget(*files_, temp_path_, target_path_, timing_, wait, &error)) {
       LOG_INFO("[INFO] multi, download success.");
       follower_.reset();
       ReleaseWorkers();
@@ -377,9 +395,13 @@ bool CMultiDownloader::FinishAttempt() {
       PostEvent({.type = kEventAttemptEnd, .attempt = retry_, .status = status_});
       return true;
     }
-    PostEvent(
-        {.type = kEventFileError, .fileErrorKind = kFileErrorRenameFailed, .systemError = error});
-    status_ = kStatusFileFailed;
+    if (canceled()) {
+      status_ = kStatusCanceled;  // the retries ended with the cancel
+    } else {
+      PostEvent(
+          {.type = kEventFileError, .fileErrorKind = kFileErrorRenameFailed, .systemError = error});
+      status_ = kStatusFileFailed;
+    }
   }
   LOG_ERROR("[ERROR] multi, download failed! retry=[%d], status=[%d]", retry_.load(),
             status_.load());
@@ -387,7 +409,7 @@ bool CMultiDownloader::FinishAttempt() {
   follower_.reset();
   if (status_ == kStatusCanceled)
     return true;  // the file and its record stay for a later resume
-  DeleteFile(temp_path_);
+  files_->Remove(temp_path_);
   if (status_ == kStatusMd5Failed) {
     LowerThreadsAfterMd5Failure();
     int seconds = std::min(2 * retry_.load() + 1, 12);

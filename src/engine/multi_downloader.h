@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/background_job.h"
 #include "engine/connection_tuner.h"
 #include "engine/download_event.h"
 #include "engine/download_file.h"
@@ -25,6 +26,7 @@
 #include "engine/easy_pool.h"
 #include "engine/engine_context.h"
 #include "engine/engine_timing.h"
+#include "engine/file_calls.h"
 #include "engine/host_resolver.h"
 #include "engine/md5_follower.h"
 #include "engine/range_worker.h"
@@ -76,6 +78,9 @@ class CMultiDownloader : public IFileWriter {
   // status 11 before any transfer).
   void SetServerMd5(const std::string& text);
   void SetExeVersion(const std::string& text) { exe_version_ = text; }
+  // The table through which the package's files are changed (by default the
+  // platform's own calls); not owned, and it outlives the downloader.
+  void SetFileCalls(IFileCalls* files);
   // False: no more events of this task reach the observer; an event being
   // delivered on another thread is waited for.
   void SetEventsEnabled(bool enabled);
@@ -144,7 +149,10 @@ class CMultiDownloader : public IFileWriter {
   void MapWorkerError(RangeWorker* worker);
   void StopAllWorkers();
   void ReleaseWorkers();
+  int64_t CachedPlus(int64_t (RangeWorker::*count)() const) const;
   int64_t Downloaded() const;
+  // The bytes in the file: the cached ones and what the ranges wrote.
+  int64_t Saved() const;
   bool AllBytesPresent() const;
   int64_t AvailableMemory() const;
 
@@ -154,17 +162,22 @@ class CMultiDownloader : public IFileWriter {
   // Reports progress; a checkpoint is due after every 30 MiB while ranges
   // still run.
   void ProgressTick(bool checkpoints = true);
-  void StartCheckpoint();
   void JoinCheckpoint();
   bool SaveResumeRecord();
   std::vector<ByteRange> MissingRanges() const;
   int64_t WrittenPrefix() const;
+  bool CheckSaveFolder();
+  bool IsOwnTarget();
   bool CheckFileSize(const std::string& path, bool report);
   bool CheckMd5(const std::string& path, bool report);
   void PostEvent(DownloadEvent event);
 
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
+  IFileCalls* files_ = &PlatformFileCalls();
+  // Running as root: only folders and files that no other user can change
+  // are used.
+  bool own_files_only_ = false;
   const EngineTiming timing_;
   const TlsSettings tls_;
   // Held while an event is delivered, so that disabling events is final.
@@ -199,6 +212,8 @@ class CMultiDownloader : public IFileWriter {
   std::deque<ByteRange> pending_;
 
   DownloadFile file_;
+  // The system error of the last range write that failed.
+  std::atomic<int> write_error_{0};
   EasyPool pool_;
   ConnectionTuner tuner_;
   // Hashes the file while it arrives when a digest is to be checked.
@@ -218,8 +233,9 @@ class CMultiDownloader : public IFileWriter {
   // The last pass left finished workers for the next one.
   bool backlog_ = false;
 
-  std::thread checkpoint_thread_;
-  std::atomic<bool> checkpoint_busy_{false};
+  // Saves the resume record beside the transfers; one that falls due while
+  // the last is still writing follows it at once.
+  BackgroundJob checkpoint_{[this] { SaveResumeRecord(); }};
   std::thread thread_;
 };
 

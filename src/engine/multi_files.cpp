@@ -14,6 +14,7 @@
 #include "net/resolve_pin.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/file_trust.h"
 
 namespace ns_Drav {
 
@@ -61,7 +62,7 @@ int64_t CMultiDownloader::QuerySize() {
 
 bool CMultiDownloader::CreateTempFileForPlan() {
   int error = 0;
-  int result = CreateTempFile(temp_path_, total_size_, &error);
+  int result = CreateTempFile(*files_, temp_path_, total_size_, own_files_only_, &error);
   LOG_INFO("[INFO] multi, create tmp file=[%s], ret=[%d][%d].", temp_path_.c_str(), result, error);
   if (result == kTempFileCreated)
     return true;
@@ -98,28 +99,12 @@ void CMultiDownloader::ProgressTick(bool checkpoints) {
     last_checkpoint_ = 0;
   if (checkpoints && downloaded - last_checkpoint_ >= kCheckpointEvery) {
     last_checkpoint_ = downloaded;
-    StartCheckpoint();
-  }
-}
-
-void CMultiDownloader::StartCheckpoint() {
-  if (checkpoint_busy_.load())
-    return;  // the previous one is still writing; the next tick tries again
-  JoinCheckpoint();
-  checkpoint_busy_ = true;
-  try {
-    checkpoint_thread_ = std::thread([this] {
-      SaveResumeRecord();
-      checkpoint_busy_ = false;
-    });
-  } catch (const std::system_error&) {
-    checkpoint_busy_ = false;
+    checkpoint_.Request();
   }
 }
 
 void CMultiDownloader::JoinCheckpoint() {
-  if (checkpoint_thread_.joinable())
-    checkpoint_thread_.join();
+  checkpoint_.Wait();
 }
 
 bool CMultiDownloader::SaveResumeRecord() {
@@ -135,6 +120,36 @@ bool CMultiDownloader::SaveResumeRecord() {
     return false;
   }
   return true;
+}
+
+// Run as root, the package goes only into a folder that no other user can
+// change, reached without a link of theirs: in one they could write, a file
+// checked now could be replaced, or a link redirect the bytes, before the
+// package is used.
+bool CMultiDownloader::CheckSaveFolder() {
+  if (!own_files_only_)
+    return true;
+  int error = 0;
+  FolderTrust trust = CheckOwnFolder(save_dir_, &error);
+  if (trust == FolderTrust::kOwn)
+    return true;
+  LOG_ERROR("[ERROR] multi, save folder refused: %s! dir=[%s], error=[%d].", FolderTrustText(trust),
+            save_dir_.c_str(), error);
+  return false;
+}
+
+// A file another user planted under the package's name is never taken for
+// the package, even with the right bytes: they could change it later.
+bool CMultiDownloader::IsOwnTarget() {
+  if (!own_files_only_)
+    return true;
+  int error = 0;
+  int fd = files_->Open(target_path_, FileOpen::kExistingRead, &error);
+  if (fd < 0)
+    return false;
+  bool own = IsUsableFile(fd, target_path_, true);
+  files_->Close(fd);
+  return own;
 }
 
 bool CMultiDownloader::CheckFileSize(const std::string& path, bool report) {
@@ -160,14 +175,15 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
       int64_t delay = attempt * timing_.md5RetryStepMs;
       LOG_INFO("[INFO] multi, check md5 retry=[%d/%d], delay=[%d]ms.", attempt, kMd5Tries,
                static_cast<int>(delay));
-      WaitMs(delay);
+      if (!WaitMs(delay))
+        break;
     }
     std::string digest;
     // The first check takes the digest hashed while the file arrived.
     if (attempt == 0 && report && follower_)
       digest = follower_->Finish();
     if (digest.empty())
-      digest = FileMd5(path);
+      digest = FileMd5(*files_, path);
     if (attempt == 0 && report) {
       DownloadEvent event;
       event.type = kEventFileMd5;
@@ -185,17 +201,18 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
       continue;
     LOG_WARN("[WARN] multi, all retries failed, try flush file buffers again.");
     int error = 0;
-    int fd = OpenFile(path, FileOpen::kExistingReadWrite, &error);
+    int fd = files_->Open(path, FileOpen::kExistingReadWrite, &error);
     if (fd < 0)
       break;
     uint64_t started = GetTickCountMs();
-    if (SyncFileData(fd) == kErrorSuccess) {
+    if (files_->Sync(fd) == kErrorSuccess) {
       LOG_INFO("[INFO] multi, re-flush file buffers ok, cost=[%d]ms.",
                static_cast<int>(GetTickCountMs() - started));
     }
-    CloseFile(fd);
-    WaitMs(timing_.md5ReflushWaitMs);
-    digest = FileMd5(path);
+    files_->Close(fd);
+    if (!WaitMs(timing_.md5ReflushWaitMs))
+      break;
+    digest = FileMd5(*files_, path);
     if (Md5ListContains(server_md5_, digest)) {
       LOG_INFO("[INFO] multi, check md5 ok after re-flush, file_md5=[%s].", digest.c_str());
       matched = true;
@@ -203,6 +220,11 @@ bool CMultiDownloader::CheckMd5(const std::string& path, bool report) {
       LOG_ERROR("[ERROR] multi, check md5 still failed after re-flush! file_md5=[%s].",
                 digest.c_str());
     }
+  }
+  if (!matched && canceled()) {
+    if (report)
+      status_ = kStatusCanceled;  // the checks ended with the cancel
+    return false;
   }
   if (!matched) {
     LOG_ERROR("[ERROR] multi, check md5 failed after all retries!");

@@ -68,7 +68,7 @@ bool CMultiDownloader::PlanRanges() {
   int64_t total = total_size_;
 
   std::map<int64_t, int64_t> record;
-  if (ReadResumeRecord(temp_path_, total, &record) && !record.empty() &&
+  if (ReadResumeRecord(*files_, temp_path_, total, own_files_only_, &record) && !record.empty() &&
       file_.OpenForWrite(temp_path_)) {
     LOG_INFO("[INFO] multi, resume download.");
     int64_t missing = 0;
@@ -240,7 +240,9 @@ bool CMultiDownloader::SplitRunningRange(const std::string& ip) {
 
 // One pass of the watch over the ranges. False when the attempt is over.
 bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
-  int64_t before = Downloaded();
+  // Progress is what reached the file: a range whose writes fail receives
+  // bytes on every restart and would otherwise count as progress for ever.
+  int64_t before = Saved();
   if (!backlog_)
     WaitForWorkers(timing_.monitorIntervalMs);
   backlog_ = false;
@@ -268,7 +270,7 @@ bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
   for (RangeWorker* worker : finished) {
     bool started = false;
     HandleFinished(worker, &started);
-    if (Downloaded() != before) {
+    if (Saved() != before) {
       *noProgress = 0;
     } else if (status_ != kStatusSuccess || worker->state() == kRangeFailed) {
       if (++*noProgress >= errorLimit) {
@@ -294,8 +296,16 @@ void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
     if (result == CURLE_RANGE_ERROR)
       range_supported_ = false;
   }
-  if (worker->write_failed())
-    status_ = kStatusFileFailed;
+  if (worker->write_failed()) {
+    int error = write_error_.load();
+    if (error == kErrorDiskFull) {
+      LOG_ERROR("[ERROR] multi, disk space not enough!");
+      status_ = kStatusDiskFull;
+      PostEvent({.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = error});
+    } else {
+      status_ = kStatusFileFailed;
+    }
+  }
   switch (worker->refusal()) {
     case BodyRefusal::kRangeIgnored:
       LOG_WARN("[WARN] multi, server ignored the range, range(%" PRId64 "~%" PRId64 ").",
@@ -394,12 +404,20 @@ void CMultiDownloader::ReleaseWorkers() {
   pool_.Clear();     // the next attempt starts on fresh connections
 }
 
-int64_t CMultiDownloader::Downloaded() const {
+int64_t CMultiDownloader::CachedPlus(int64_t (RangeWorker::*count)() const) const {
   std::lock_guard<std::mutex> hold(worker_list_lock_);
   int64_t sum = cached_size_;
   for (const auto& worker : workers_)
-    sum += worker->downloaded();
+    sum += ((*worker).*count)();
   return sum;
+}
+
+int64_t CMultiDownloader::Downloaded() const {
+  return CachedPlus(&RangeWorker::downloaded);
+}
+
+int64_t CMultiDownloader::Saved() const {
+  return CachedPlus(&RangeWorker::saved);
 }
 
 std::vector<ByteRange> CMultiDownloader::MissingRanges() const {

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "engine/content_range.h"
 #include "foundation/log.h"
 #include "net/curl_text.h"
 #include "net/resolve_pin.h"
@@ -26,18 +27,6 @@ constexpr int64_t kWriteBlock = 128 * 1024;
 
 int64_t WallSeconds() {
   return UnixTimeSeconds();
-}
-
-// The first byte of a "bytes a-b/total" Content-Range value and its total
-// (-1 when "*"); false when the value is not of that form.
-bool ParseContentRange(const char* value, int64_t* first, int64_t* total) {
-  long long a = 0, b = 0;
-  char rest[32] = {0};
-  if (sscanf(value, " bytes %lld-%lld/%31s", &a, &b, rest) != 3 || a < 0 || b < a)
-    return false;
-  *first = a;
-  *total = strcmp(rest, "*") == 0 ? -1 : strtoll(rest, nullptr, 10);
-  return true;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "engine/resume_record.h"
 
-#include <thread>
+#include <algorithm>
 
+#include "engine/download_file.h"
 #include "engine/file_finish.h"
 #include "foundation/log.h"
 #include "platform/file_io.h"
@@ -27,13 +28,14 @@ int64_t GetInt64(const unsigned char* at) {
 
 class FdCloser {
  public:
-  explicit FdCloser(int fd) : fd_(fd) {}
+  FdCloser(IFileCalls& files, int fd) : files_(files), fd_(fd) {}
   ~FdCloser() {
     if (fd_ >= 0)
-      CloseFile(fd_);
+      files_.Close(fd_);
   }
 
  private:
+  IFileCalls& files_;
   int fd_;
 };
 
@@ -50,34 +52,27 @@ std::string EncodeResumeRecord(const std::vector<ByteRange>& entries) {
   return out;
 }
 
-bool ReadResumeRecord(const std::string& path,
-                      int64_t totalSize,
-                      std::map<int64_t, int64_t>* entries) {
+bool ParseResumeRecord(std::string_view tail,
+                       int64_t totalSize,
+                       std::map<int64_t, int64_t>* entries) {
   entries->clear();
-  int error = 0;
-  int fd = OpenFile(path, FileOpen::kExistingRead, &error);
-  if (fd < 0)
+  if (totalSize <= 0 || tail.size() < 8)
     return false;
-  FdCloser closer(fd);
-  int64_t size = GetFileSize(fd);
-  if (totalSize <= 0 || size <= totalSize)
-    return false;
-  unsigned char bytes[16];
-  size_t done = 0;
-  if (ReadFileAt(fd, size - 8, bytes, 8, &done) != kErrorSuccess || done != 8)
-    return false;
-  int64_t count = GetInt64(bytes);
+  auto at = [&tail](size_t offset) {
+    return GetInt64(reinterpret_cast<const unsigned char*>(tail.data()) + offset);
+  };
+  int64_t count = at(tail.size() - 8);
   // The record is exactly N entries and the count after the package: any
   // other length means a torn or foreign tail.
-  if (count <= 0 || count > (size - totalSize - 8) / 16 || size != totalSize + 16 * count + 8)
+  if (count <= 0 || count > kMostRecordEntries ||
+      tail.size() != static_cast<size_t>(16 * count + 8)) {
     return false;
+  }
   int64_t sum = 0;
   for (int64_t k = 0; k < count; ++k) {
-    int64_t offset = size - 8 - 16 * (k + 1);
-    if (ReadFileAt(fd, offset, bytes, 16, &done) != kErrorSuccess || done != 16)
-      return false;
-    int64_t start = GetInt64(bytes);
-    int64_t end = GetInt64(bytes + 8);
+    size_t offset = tail.size() - 8 - static_cast<size_t>(16 * (k + 1));
+    int64_t start = at(offset);
+    int64_t end = at(offset + 8);
     if (start < 0 || start > end || start > totalSize || end > totalSize)
       return false;
     sum += end - start + 1;
@@ -85,28 +80,69 @@ bool ReadResumeRecord(const std::string& path,
       return false;
     // An end at the total size names one byte past the package.
     end = std::min(end, totalSize - 1);
-    if (start <= end)
-      (*entries)[start] = end;
+    if (start <= end && !entries->emplace(start, end).second)
+      return false;
   }
-  return true;
+  // Two entries that share bytes are no record this engine wrote: one
+  // dropped by the map would leave its bytes counted as present.
+  int64_t last = -1;
+  for (const auto& [start, end] : *entries) {
+    if (start <= last)
+      return false;
+    last = end;
+  }
+  // Entries that all lie past the package name no missing byte: the engine
+  // never writes such a record.
+  return !entries->empty();
 }
 
-void RemoveResumeRecord(const std::string& path, int64_t totalSize, const EngineTiming& timing) {
+bool ReadResumeRecord(IFileCalls& files,
+                      const std::string& path,
+                      int64_t totalSize,
+                      bool ownFilesOnly,
+                      std::map<int64_t, int64_t>* entries) {
+  entries->clear();
+  int error = 0;
+  int fd = files.Open(path, FileOpen::kExistingRead, &error);
+  if (fd < 0)
+    return false;
+  FdCloser closer(files, fd);
+  if (!IsUsableFile(fd, path, ownFilesOnly))
+    return false;
+  int64_t size = GetFileSize(fd);
+  if (totalSize <= 0 || size <= totalSize || size - totalSize > 16 * kMostRecordEntries + 8)
+    return false;
+  std::string tail(static_cast<size_t>(size - totalSize), '\0');
+  size_t done = 0;
+  if (ReadFileAt(fd, totalSize, tail.data(), tail.size(), &done) != kErrorSuccess ||
+      done != tail.size()) {
+    return false;
+  }
+  return ParseResumeRecord(tail, totalSize, entries);
+}
+
+bool RemoveResumeRecord(IFileCalls& files,
+                        const std::string& path,
+                        int64_t totalSize,
+                        const EngineTiming& timing,
+                        const RetryWait& wait) {
   for (int attempt = 1; attempt <= kRemoveTries; ++attempt) {
     int error = 0;
-    int fd = OpenFile(path, FileOpen::kExistingReadWrite, &error);
+    int fd = files.Open(path, FileOpen::kExistingReadWrite, &error);
     if (fd >= 0) {
-      error = SetFileEnd(fd, totalSize);
-      CloseFile(fd);
+      error = files.Truncate(fd, totalSize);
+      files.Close(fd);
     }
     if (error == kErrorSuccess)
-      return;
+      return true;
     LOG_ERROR("[ERROR] multi, remove cache info failed! err=[%d].", error);
     if (error != kErrorUserMappedFile && error != kErrorSharingViolation)
-      return;
+      return true;
     ReportLockingProcesses(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * timing.retrySecondMs));
+    if (!wait(attempt * timing.retrySecondMs))
+      return false;
   }
+  return true;
 }
 
 }  // namespace ns_Drav

@@ -61,6 +61,9 @@ int OpenFile(const std::string& path, FileOpen how, int* error) {
     case FileOpen::kCreateAlways:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
+    case FileOpen::kCreateNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      break;
     case FileOpen::kExistingReadWrite:
       flags |= O_RDWR;
       break;

@@ -31,6 +31,7 @@ int SystemErrorFromErrno(int error);
 
 enum class FileOpen {
   kCreateAlways,       // write only; created or emptied
+  kCreateNew,          // write only; created, must not exist yet
   kExistingReadWrite,  // must exist
   kExistingRead,       // must exist
 };

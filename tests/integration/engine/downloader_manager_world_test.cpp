@@ -89,6 +89,8 @@ class FacadeWorld : public EngineWorldTest {
     return manager.AddTask(world_.HttpUrl("/files/" + (file.empty() ? name_ : file)), dir_.path(),
                            "", id, "1.0.0.1", md5, 0, flags, segments, connections);
   }
+  // Slow enough that a download is still running long after the state a
+  // test waits for, however late the test gets to act on it.
   void Slow(const std::string& file, int bytesPerSecond) {
     ASSERT_TRUE(world_.AddFault(
         "{\"file\": \"" + file +
@@ -132,7 +134,7 @@ TEST_F(FacadeWorld, AddsATaskAndReportsItThroughTheCallback) {
 
 TEST_F(FacadeWorld, AStoppedTaskSaysNothingMore) {
   std::string md5 = world_.MakeFile(name_, 8 * 1024 * 1024, 22);
-  Slow(name_, 200 * 1024);
+  Slow(name_, 20 * 1024);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 5, md5);
@@ -150,7 +152,7 @@ TEST_F(FacadeWorld, AStoppedTaskSaysNothingMore) {
 TEST_F(FacadeWorld, ARemovedTaskEndsCanceledAndResumesWhenAddedAgain) {
   const int64_t size = 8 * 1024 * 1024;
   std::string md5 = world_.MakeFile(name_, size, 23);
-  Slow(name_, 100 * 1024);
+  Slow(name_, 32 * 1024);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 6, md5);
@@ -174,7 +176,7 @@ TEST_F(FacadeWorld, ARemovedTaskEndsCanceledAndResumesWhenAddedAgain) {
 
 TEST_F(FacadeWorld, AddingARunningTaskNumberAgainReplacesAndResumesIt) {
   std::string md5 = world_.MakeFile(name_, 6 * 1024 * 1024, 24);
-  Slow(name_, 100 * 1024);
+  Slow(name_, 20 * 1024);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 7, md5);
@@ -192,8 +194,8 @@ TEST_F(FacadeWorld, RemoveAllEndsEveryTask) {
   std::string a = world_.MakeFile(name_, 4 * 1024 * 1024, 25);
   std::string b_name = name_ + ".b";
   std::string b = world_.MakeFile(b_name, 4 * 1024 * 1024, 26);
-  Slow(name_, 100 * 1024);
-  Slow(b_name, 100 * 1024);
+  Slow(name_, 20 * 1024);
+  Slow(b_name, 20 * 1024);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 1, a);
@@ -227,8 +229,14 @@ TEST_F(FacadeWorld, KeepsServerCountsWithinWhatTheEngineCarries) {
 }
 
 TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
-  std::string md5 = world_.MakeFile(name_, 16 * 1024 * 1024, 28);
-  Slow(name_, 64 * 1024);
+  // A file per task number: tasks of different numbers never share a file,
+  // a number added again waits for its old task to end.
+  auto file_of = [this](int id) { return name_ + "." + std::to_string(id); };
+  std::string md5;
+  for (int id = 1; id <= 3; ++id) {
+    md5 = world_.MakeFile(file_of(id), 16 * 1024 * 1024, 28);
+    Slow(file_of(id), 64 * 1024);
+  }
   auto manager = std::make_unique<DownloaderManager>(context_);
   manager->SetCallBack(&callback_);
   std::atomic<bool> go{true};
@@ -239,7 +247,7 @@ TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
         int id = 1 + (t + i) % 3;
         switch (i % 4) {
           case 0:
-            Add(*manager, id, md5);
+            Add(*manager, id, md5, file_of(id));
             break;
           case 1:
             manager->RemoveTaskIfExists(id);
@@ -272,6 +280,8 @@ TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
   for (int id = 1; id <= 3; ++id) {
     for (int status : callback_.Ends(id))
       EXPECT_TRUE(status == kStatusCanceled || status == kStatusSuccess) << status;
+    world_.Clear(file_of(id));
+    unlink((world_.root() + file_of(id)).c_str());
   }
 }
 

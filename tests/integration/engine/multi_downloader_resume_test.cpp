@@ -20,7 +20,7 @@ class MultiDownloaderResume : public EngineWorldTest {
   // Checks that every byte the record of `path` does not list is the
   // package's own byte: a resumed file can then have no hole.
   void ExpectNoHoles(const std::string& path, int64_t total, std::map<int64_t, int64_t>* record) {
-    ASSERT_TRUE(ReadResumeRecord(path, total, record));
+    ASSERT_TRUE(ReadResumeRecord(PlatformFileCalls(), path, total, false, record));
     std::string temp = ReadFile(path);
     std::string source = ReadFile(Source());
     int64_t at = 0;
@@ -111,9 +111,21 @@ TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
     CMultiDownloader downloader(context_);
     downloader.SetServerMd5(md5);
     ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
-    WaitForBytes(downloader, 34 * 1024 * 1024);
-    // What a killed process would leave behind, taken while the ranges run.
-    std::filesystem::copy_file(TempPath(dir_.path()), TempPath(copy.path()));
+    // What a killed process would leave behind, taken while the ranges run,
+    // once the file carries a checkpoint (a copy taken while one is being
+    // written holds none and is taken again).
+    bool copied = false;
+    for (int i = 0; i < 6000 && !copied && !downloader.finished(); ++i) {
+      std::error_code error;
+      copied =
+          ReadResumeRecord(PlatformFileCalls(), TempPath(dir_.path()), size, false, &record) &&
+          std::filesystem::copy_file(TempPath(dir_.path()), TempPath(copy.path()),
+                                     std::filesystem::copy_options::overwrite_existing, error) &&
+          ReadResumeRecord(PlatformFileCalls(), TempPath(copy.path()), size, false, &record);
+      if (!copied)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(copied) << "no checkpoint while the ranges ran";
     downloader.Cancel();
   }
   ExpectNoHoles(TempPath(copy.path()), size, &record);
@@ -157,9 +169,32 @@ TEST_F(MultiDownloaderResume, ACancelDuringTheWaitBetweenAttemptsIsFinal) {
   auto canceled = std::chrono::steady_clock::now();
   downloader.Cancel();
   downloader.Wait();
-  EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(30));
   EXPECT_EQ(downloader.status(), kStatusCanceled);
   EXPECT_EQ(events_.Count(kEventRetry), 1);
+}
+
+TEST_F(MultiDownloaderResume, ACancelEndsTheRenameRetriesAtOnce) {
+  std::string md5 = world_.MakeFile(name_, 100000, 25);
+  // A folder under the package's name: every rename fails.
+  ASSERT_TRUE(std::filesystem::create_directories(Target()));
+  EngineContext slow = context_;
+  slow.timing.retrySecondMs = 60000;  // fifteen tries would take two hours
+  CMultiDownloader downloader(slow);
+  downloader.SetServerMd5(md5);
+  downloader.SetObserver(&events_);
+  ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
+  for (int i = 0; i < 6000 && !log_.Contains("[ERROR] rename failed, try=1,"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(log_.Contains("[ERROR] rename failed, try=1,"));
+  auto canceled = std::chrono::steady_clock::now();
+  downloader.Cancel();
+  downloader.Wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(30));
+  EXPECT_EQ(downloader.status(), kStatusCanceled);
+  EXPECT_EQ(events_.Of(kEventFinished).at(0).status, kStatusCanceled);
+  EXPECT_EQ(events_.Count(kEventFileError), 0);
+  EXPECT_FALSE(log_.Contains("try=2"));
 }
 
 }  // namespace

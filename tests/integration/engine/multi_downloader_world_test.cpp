@@ -1,7 +1,5 @@
 // Whole downloads against the test world: the main paths and the ways a task
 // ends before its first transfer.
-#include <sys/mount.h>
-
 #include <set>
 
 #include "engine/download_status.h"
@@ -181,41 +179,6 @@ TEST_F(MultiDownloaderWorld, ASizeTheServerDoesNotGiveEndsWithStatus5) {
   ASSERT_EQ(events_.Count(kEventPackageInfoFailed), 1);
   EXPECT_EQ(events_.Of(kEventPackageInfoFailed)[0].reason, kInfoSizeNotLearned);
   EXPECT_EQ(events_.Count(kEventFileSize), 0);
-}
-
-// A folder on a 1 MiB volume of its own.
-class SmallVolume {
- public:
-  explicit SmallVolume(const std::string& folder) : folder_(folder) {
-    mounted_ = mount("qel-test", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
-  }
-  ~SmallVolume() {
-    if (mounted_)
-      umount2(folder_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
-
-TEST_F(MultiDownloaderWorld, AVolumeTooSmallEndsWithStatus10BeforeAnyTransfer) {
-  std::string md5 = world_.MakeFile(name_, 4 * 1024 * 1024, 7);
-  SmallVolume volume(dir_.path());
-  if (!volume.mounted())
-    GTEST_SKIP() << "mounting a tmpfs needs root";
-  CMultiDownloader downloader(context_);
-  downloader.SetServerMd5(md5);
-  EXPECT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusDiskFull);
-  ASSERT_EQ(events_.Count(kEventFileError), 1);
-  EXPECT_EQ(events_.Of(kEventFileError)[0].fileErrorKind, kFileErrorDiskFull);
-  EXPECT_EQ(events_.Of(kEventFileError)[0].systemError, 112);
-  EXPECT_EQ(events_.Count(kEventRetry), 0);
-  EXPECT_NE(NewLog().find("disk space not enough"), std::string::npos);
-  EXPECT_FALSE(FileExists(Target() + ".~P2S"));
-  for (const WorldRequest& request : world_.Journal(name_))
-    EXPECT_EQ(request.method, "HEAD");
 }
 
 }  // namespace

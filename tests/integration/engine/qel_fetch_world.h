@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/resume_record.h"
 #include "engine_world.h"
 #include "platform/process.h"
 
@@ -42,11 +44,12 @@ class QelFetchWorld : public EngineWorldTest {
   }
   int RunFetch(const std::vector<std::string>& args) { return Wait(Start(args)); }
 
-  std::vector<std::string> FetchArgs(const std::string& md5) {
+  // `log` names the run's own log in the test's folder.
+  std::vector<std::string> FetchArgs(const std::string& md5, const std::string& log = "fetch.log") {
     return {"--md5",
             md5,
             "--log",
-            dir_.path() + "fetch.log",
+            dir_.path() + log,
             world_.HttpUrl("/files/" + name_),
             dir_.path() + "out"};
   }
@@ -63,13 +66,15 @@ class QelFetchWorld : public EngineWorldTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
   }
-  int64_t TempSize() const {
-    struct stat info {};
-    return stat(TempFile().c_str(), &info) == 0 ? info.st_size : -1;
+  // The resume record the temporary file holds now; empty without a whole one.
+  std::map<int64_t, int64_t> Record(int64_t size) const {
+    std::map<int64_t, int64_t> record;
+    if (!ReadResumeRecord(PlatformFileCalls(), TempFile(), size, false, &record))
+      record.clear();
+    return record;
   }
-  // Waits until the download has written something.
-  bool WaitForTempFile() {
-    return WaitUntil([&] { return FileExists(TempFile()); });
+  static bool Has(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
   }
 };
 

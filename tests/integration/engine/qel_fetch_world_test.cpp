@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
+
+#include "engine/resume_record.h"
 
 namespace ns_Drav {
 namespace {
@@ -59,61 +64,113 @@ TEST_F(QelFetchWorld, AnInterruptSavesTheRecordAndTheNextRunResumes) {
   std::string md5 = world_.MakeFile(name_, size, 32);
   Slow(100 * 1024);
   for (int signal : {SIGINT, SIGTERM}) {
-    pid_t pid = Start(FetchArgs(md5));
-    ASSERT_TRUE(WaitForTempFile());
-    std::this_thread::sleep_for(700ms);
+    std::string log = "fetch-" + std::to_string(signal) + ".log";
+    pid_t pid = Start(FetchArgs(md5, log));
+    // Interrupted once its ranges run.
+    ASSERT_TRUE(WaitUntil([&] { return Has(ReadFile(dir_.path() + log), "start retry=[0]"); }));
     kill(pid, signal);
     EXPECT_EQ(Wait(pid), 13) << signal;
     EXPECT_NE(ReadFile(dir_.path() + "err.txt").find("status 13 (User canceled)"),
               std::string::npos);
-    struct stat info {};
-    ASSERT_EQ(stat(TempFile().c_str(), &info), 0);
-    EXPECT_GT(info.st_size, size);  // the package and its resume record
+    EXPECT_FALSE(Record(size).empty()) << "the package and its resume record";
     EXPECT_FALSE(FileExists(dir_.path() + "out/" + name_));
   }
+  EXPECT_TRUE(Has(ReadFile(dir_.path() + "fetch-" + std::to_string(SIGTERM) + ".log"),
+                  "multi, resume download."));
   world_.Clear(name_);
-  EXPECT_EQ(RunFetch(FetchArgs(md5)), 0);
+  EXPECT_EQ(RunFetch(FetchArgs(md5, "fetch-last.log")), 0);
   EXPECT_EQ(Output(), ReadFile(Source()));
-  EXPECT_NE(ReadFile(dir_.path() + "fetch.log").find("multi, resume download."), std::string::npos);
+  EXPECT_TRUE(Has(ReadFile(dir_.path() + "fetch-last.log"), "multi, resume download."));
 }
 
 TEST_F(QelFetchWorld, KilledAtAnyMomentItNeverPutsAWrongFileInPlace) {
   const int64_t size = 72 * 1024 * 1024;  // checkpoints come every 30 MiB
   std::string md5 = world_.MakeFile(name_, size, 33);
   Slow(1024 * 1024);
-  int resumed = 0;
-  struct Point {
-    bool afterCheckpoint;  // once the file carries a resume record
-    std::chrono::milliseconds delay;
+  // Each moment is what the run's own log or its file shows; `record` is
+  // the resume record the run began with.
+  using RecordMap = std::map<int64_t, int64_t>;
+  struct Moment {
+    const char* what;
+    std::function<bool(const std::string& log, const RecordMap& record)> reached;
+    bool leavesRecord;  // taken again until its kill leaves a whole record
   };
-  // A kill before any record, right after one, and at moments in between.
-  for (Point point : {Point{false, 0ms}, Point{true, 0ms}, Point{false, 300ms}, Point{true, 400ms},
-                      Point{false, 800ms}, Point{true, 50ms}}) {
-    pid_t pid = Start(FetchArgs(md5));
-    ASSERT_TRUE(WaitUntil([&] {
-      int64_t temp = TempSize();
-      bool written = point.afterCheckpoint ? temp > size : temp >= 0;
-      return written || FileExists(FetchTarget());
-    }));
-    std::this_thread::sleep_for(point.delay);
-    kill(pid, SIGKILL);
-    int code = Wait(pid);
-    EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code;
-    // Either no file under the target name, or the right one.
-    if (FileExists(FetchTarget())) {
-      EXPECT_EQ(Output(), ReadFile(Source()));
+  auto own_checkpoint = [&](const std::string& log, const RecordMap& record) {
+    if (!Has(log, "start retry=[0]"))
+      return false;
+    RecordMap now = Record(size);
+    return !now.empty() && now != record;
+  };
+  const Moment moments[] = {
+      {"the temporary file is made",
+       [](const std::string& log, const RecordMap&) { return Has(log, "multi, create tmp file="); },
+       false},
+      {"a fresh file's first checkpoint is written", own_checkpoint, true},
+      {"a resumed run starts its ranges",
+       [](const std::string& log, const RecordMap&) {
+         return Has(log, "multi, resume download.") && Has(log, "start retry=[0]");
+       },
+       false},
+      {"a resumed run writes a checkpoint of its own", own_checkpoint, false},
+      {"every byte has arrived",
+       [](const std::string& log, const RecordMap&) { return Has(log, "multi, finished, retry="); },
+       false},
+  };
+  int run = 0;
+  int resumed = 0;
+  for (const Moment& moment : moments) {
+    for (int tries = 0; tries < 5; ++tries) {
+      SCOPED_TRACE(moment.what);
+      RecordMap record = Record(size);
+      std::string log = "fetch-" + std::to_string(++run) + ".log";
+      pid_t pid = Start(FetchArgs(md5, log));
+      ASSERT_TRUE(WaitUntil([&] {
+        std::string text = ReadFile(dir_.path() + log);
+        // A run that got to the end first has nothing left to kill.
+        return moment.reached(text, record) || Has(text, "download success") ||
+               Has(text, "is already downloaded");
+      }));
+      kill(pid, SIGKILL);
+      int code = Wait(pid);
+      EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code;
+      // Either no file under the target name, or the right one.
+      if (FileExists(FetchTarget())) {
+        EXPECT_EQ(Output(), ReadFile(Source()));
+        unlink(FetchTarget().c_str());  // the next moment starts over
+        unlink(TempFile().c_str());
+        break;
+      }
+      std::string text = ReadFile(dir_.path() + log);
+      // A run that began with a whole record resumes from it.
+      if (!record.empty() && Has(text, "start retry=[0]")) {
+        EXPECT_TRUE(Has(text, "multi, resume download.")) << log;
+      }
+      resumed += Has(text, "multi, resume download.");
+      if (!moment.leavesRecord || !Record(size).empty())
+        break;
     }
   }
-  std::string log = ReadFile(dir_.path() + "fetch.log");
-  for (size_t at = log.find("multi, resume download."); at != std::string::npos;
-       at = log.find("multi, resume download.", at + 1)) {
-    ++resumed;
-  }
   world_.Clear(name_);
-  EXPECT_EQ(RunFetch(FetchArgs(md5)), 0);
+  EXPECT_EQ(RunFetch(FetchArgs(md5, "fetch-last.log")), 0);
   EXPECT_EQ(Output(), ReadFile(Source()));
   EXPECT_FALSE(FileExists(TempFile()));
   EXPECT_GE(resumed, 1) << "no killed run left a checkpoint to resume from";
+}
+
+TEST_F(QelFetchWorld, ASigtermEndsTheRenameRetriesAtOnce) {
+  std::string md5 = world_.MakeFile(name_, 100000, 34);
+  // A folder under the package's name: the fifteen renames would wait 120 s.
+  ASSERT_TRUE(std::filesystem::create_directories(FetchTarget()));
+  pid_t pid = Start(FetchArgs(md5));
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadFile(dir_.path() + "fetch.log").find("rename failed, try=1,") != std::string::npos;
+  }));
+  kill(pid, SIGTERM);
+  int code = -1;
+  // Far below the retries' two minutes; only a bound for a machine under load.
+  ASSERT_EQ(WaitProcess(pid, 60000, &code), WaitResult::kExited);
+  EXPECT_EQ(code, 13);
+  EXPECT_EQ(ReadFile(dir_.path() + "fetch.log").find("rename failed, try=2,"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "support/temp_dir.h"
 
 namespace ns_Drav {
@@ -18,7 +19,8 @@ TEST(CreateTempFile, ReservesThePackageSizeInMissingFolders) {
   TempDir dir;
   std::string path = dir.path() + "a/b/c/pkg.exe.~P2S";
   int error = -1;
-  ASSERT_EQ(CreateTempFile(path, 3 * 1024 * 1024 + 1, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 3 * 1024 * 1024 + 1, false, &error),
+            kTempFileCreated);
   EXPECT_EQ(error, 0);
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -32,9 +34,9 @@ TEST(CreateTempFile, ReplacesAnOldFileAndRefusesAnEmptyPath) {
   std::string path = dir.path() + "pkg.exe.~P2S";
   WriteFile(path, std::string(5000, 'x'));
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 10, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, false, &error), kTempFileCreated);
   EXPECT_EQ(ReadFile(path), std::string(10, '\0'));
-  EXPECT_EQ(CreateTempFile("", 10, &error), kTempFileEmptyPath);
+  EXPECT_EQ(CreateTempFile(PlatformFileCalls(), "", 10, false, &error), kTempFileEmptyPath);
 }
 
 TEST(CreateTempFile, NeverFollowsALinkPlantedAtItsPath) {
@@ -44,7 +46,7 @@ TEST(CreateTempFile, NeverFollowsALinkPlantedAtItsPath) {
   std::string path = dir.path() + "pkg.exe.~P2S";
   ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 10, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, false, &error), kTempFileCreated);
   EXPECT_EQ(ReadFile(victim), "keep");
 }
 
@@ -52,7 +54,7 @@ TEST(DownloadFile, WritesRangesSideBySideAndCutsAfterARecord) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 8 * 4096, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 8 * 4096, false, &error), kTempFileCreated);
   DownloadFile file;
   EXPECT_FALSE(file.WriteAt(0, 1, "x", false));  // nothing open yet
   ASSERT_TRUE(file.OpenForWrite(path));
@@ -82,31 +84,73 @@ TEST(DownloadFile, ARecordIsWrittenWhileRangesKeepWriting) {
   TempDir dir;
   std::string path = dir.path() + "pkg";
   int error = 0;
-  ASSERT_EQ(CreateTempFile(path, 64 * 4096, &error), kTempFileCreated);
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 64 * 4096, false, &error), kTempFileCreated);
   DownloadFile file;
   ASSERT_TRUE(file.OpenForWrite(path));
   std::atomic<bool> recorded{false};
-  std::atomic<bool> writing{true};
+  std::atomic<bool> starved{false};
+  std::atomic<int> writing{0};
   std::vector<std::thread> writers;
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
       std::string block(4096, static_cast<char>('a' + i));
-      // A stream of range writes with no gap, as at full speed; it stops by
-      // itself after a while so that a starved record fails the test, not
-      // the run.
-      for (int n = 0; n < 200000 && !recorded; ++n)
+      // A stream of range writes with no gap, as at full speed, until the
+      // record is in; the bound only ends a starved record's test.
+      auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      for (int n = 0; !recorded; ++n) {
         file.WriteAt((i * 8 + n % 8) * 4096, 4096, block.data(), false);
-      writing = writing && recorded;
+        if (n == 0)
+          ++writing;
+        if (std::chrono::steady_clock::now() > give_up) {
+          starved = true;
+          break;
+        }
+      }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (writing < 8)
+    std::this_thread::yield();
   EXPECT_TRUE(file.WriteAt(64 * 4096, 3, "rec", true));
   recorded = true;
   for (auto& writer : writers)
     writer.join();
-  EXPECT_TRUE(writing) << "the record waited until the range writes ran out";
+  EXPECT_FALSE(starved) << "the record waited until the range writes ran out";
   EXPECT_TRUE(file.FlushAndClose());
   EXPECT_EQ(ReadFile(path).substr(64 * 4096), "rec");
+}
+
+TEST(DownloadFile, ARecordWhoseCutFailsIsNotWrittenOverTheOldOne) {
+  TempDir dir;
+  std::string path = dir.path() + "pkg";
+  int error = 0;
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 100, false, &error), kTempFileCreated);
+  FaultyFiles files;
+  files.FailNth(kTruncateCall, 2, kErrorIoDevice);
+  DownloadFile file;
+  file.SetCalls(&files);
+  ASSERT_TRUE(file.OpenForWrite(path));
+  ASSERT_TRUE(file.WriteAt(100, 8, "longrecd", true));
+  // Written without the cut, the shorter record would end in "ecd".
+  EXPECT_FALSE(file.WriteAt(100, 5, "short", true, &error));
+  EXPECT_EQ(error, kErrorIoDevice);
+  EXPECT_TRUE(file.FlushAndClose());
+  EXPECT_EQ(ReadFile(path).substr(100), "longrecd");
+}
+
+TEST(DownloadFile, AFailingSyncOrCloseIsNoCleanClose) {
+  TempDir dir;
+  std::string path = dir.path() + "pkg";
+  int error = 0;
+  ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 10, false, &error), kTempFileCreated);
+  for (FileCall kind : {kSyncCall, kCloseCall}) {
+    FaultyFiles files;
+    files.FailNth(kind, 1, kErrorIoDevice);
+    DownloadFile file;
+    file.SetCalls(&files);
+    ASSERT_TRUE(file.OpenForWrite(path));
+    EXPECT_FALSE(file.FlushAndClose()) << kFileCallNames[kind];
+    EXPECT_FALSE(file.is_open());
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class ReadResumeRecordTest : public ::testing::Test {
   // A package of kTotal bytes with `tail` after it.
   bool Read(const std::string& tail) {
     WriteFile(path_, std::string(kTotal, 'p') + tail);
-    return ReadResumeRecord(path_, kTotal, &entries_);
+    return ReadResumeRecord(PlatformFileCalls(), path_, kTotal, false, &entries_);
   }
   TempDir dir_;
   std::string path_ = dir_.path() + "pkg.exe.~P2S";
@@ -58,10 +58,14 @@ TEST_F(ReadResumeRecordTest, IgnoresDamagedRecords) {
       {"negative start", EncodeResumeRecord({{-5, 10}})},
       {"lengths above the package size", EncodeResumeRecord({{0, 999}, {0, 999}})},
       {"one bad entry among good ones", EncodeResumeRecord({{0, 9}, {30, 20}, {40, 49}})},
+      {"entries that overlap", EncodeResumeRecord({{0, 9}, {5, 14}})},
+      {"one start twice", EncodeResumeRecord({{0, 99}, {0, 9}})},
+      {"only the byte past the package", EncodeResumeRecord({{1000, 1000}})},
   };
   for (const Case& c : cases)
     EXPECT_FALSE(Read(c.tail)) << c.what;
-  EXPECT_FALSE(ReadResumeRecord(dir_.path() + "missing", kTotal, &entries_));
+  EXPECT_FALSE(
+      ReadResumeRecord(PlatformFileCalls(), dir_.path() + "missing", kTotal, false, &entries_));
 }
 
 TEST_F(ReadResumeRecordTest, AcceptsAnEndAtTheTotalSizeButKeepsItInside) {
@@ -72,7 +76,8 @@ TEST_F(ReadResumeRecordTest, AcceptsAnEndAtTheTotalSizeButKeepsItInside) {
 TEST_F(ReadResumeRecordTest, RemoveCutsTheFileBackToThePackage) {
   WriteFile(path_, std::string(kTotal, 'p') + EncodeResumeRecord({{1, 2}}));
   EngineTiming timing;
-  RemoveResumeRecord(path_, kTotal, timing);
+  EXPECT_TRUE(
+      RemoveResumeRecord(PlatformFileCalls(), path_, kTotal, timing, [](int64_t) { return true; }));
   EXPECT_EQ(ReadFile(path_), std::string(kTotal, 'p'));
 }
 
