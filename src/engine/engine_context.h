@@ -1,7 +1,7 @@
 // What one download engine runs with, made by whoever builds the engine and
 // handed down to every task: its waits, how its connections check TLS
-// peers, where the HTTP-DNS service is, how events reach a window, and the
-// host cache it resolves through.
+// peers, where the HTTP-DNS service is, how events reach a window, the host
+// cache it resolves through and the calls its file store changes files with.
 #ifndef QEL_ENGINE_ENGINE_CONTEXT_H_
 #define QEL_ENGINE_ENGINE_CONTEXT_H_
 
@@ -12,6 +12,7 @@
 #include "engine/dns_cache.h"
 #include "engine/download_event.h"
 #include "engine/engine_timing.h"
+#include "engine/file_calls.h"
 #include "engine/http_dns.h"
 #include "net/curl_setup.h"
 
@@ -29,6 +30,8 @@ struct EngineContext {
   WindowEventPoster poster;
   // Never null: the process's cache, or one a test gives the engine.
   DnsCache* dnsCache = &DnsCache::Instance();
+  // Never null: the platform's file calls, or a table a test fails calls of.
+  IFileCalls* files = &PlatformFileCalls();
 
   ResolveSettings resolve() const { return {tls, httpDns}; }
 };

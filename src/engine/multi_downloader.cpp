@@ -42,7 +42,9 @@ DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent, const EngineTi
 }
 
 CMultiDownloader::CMultiDownloader(const EngineContext& context)
-    : timing_(context.timing), tls_(context.tls) {}
+    : timing_(context.timing), tls_(context.tls), files_(context.files) {
+  file_.SetCalls(files_);
+}
 
 CMultiDownloader::~CMultiDownloader() {
   if (thread_.joinable()) {
@@ -51,11 +53,6 @@ CMultiDownloader::~CMultiDownloader() {
   }
   JoinCheckpoint();
   ReleaseWorkers();
-}
-
-void CMultiDownloader::SetFileCalls(IFileCalls* files) {
-  files_ = files;
-  file_.SetCalls(files);
 }
 
 void CMultiDownloader::SetHostResolver(std::unique_ptr<IHostResolver> resolver) {

@@ -78,9 +78,6 @@ class CMultiDownloader : public IFileWriter {
   // status 11 before any transfer).
   void SetServerMd5(const std::string& text);
   void SetExeVersion(const std::string& text) { exe_version_ = text; }
-  // The table through which the package's files are changed (by default the
-  // platform's own calls); not owned, and it outlives the downloader.
-  void SetFileCalls(IFileCalls* files);
   // False: no more events of this task reach the observer; an event being
   // delivered on another thread is waited for.
   void SetEventsEnabled(bool enabled);
@@ -174,12 +171,13 @@ class CMultiDownloader : public IFileWriter {
 
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
-  IFileCalls* files_ = &PlatformFileCalls();
   // Running as root: only folders and files that no other user can change
   // are used.
   bool own_files_only_ = false;
   const EngineTiming timing_;
   const TlsSettings tls_;
+  // The table through which the package's files are changed; not owned.
+  IFileCalls* const files_;
   // Held while an event is delivered, so that disabling events is final.
   std::mutex events_lock_;
   bool events_enabled_ = true;  // guarded by events_lock_

@@ -62,9 +62,11 @@ class FileStoreFaults : public EngineWorldTest {
   DownloadStatus Fetch(FaultyFiles* files, EventLog* events, bool cancelAfterWrite) {
     DownloadStatus status = kStatusUnknownError;
     {
-      CMultiDownloader downloader(context_);
+      EngineContext context = context_;
+      if (files)
+        context.files = files;
+      CMultiDownloader downloader(context);
       if (files) {
-        downloader.SetFileCalls(files);
         if (cancelAfterWrite)
           files->AfterDataWrite(kSize, [&downloader] { downloader.Cancel(); });
       }
