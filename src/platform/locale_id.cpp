@@ -1,9 +1,10 @@
 #include "platform/locale_id.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "foundation/file_util.h"
 #include "platform/sysroot.h"
 
 namespace {
@@ -46,7 +47,10 @@ uint32_t Find(std::string_view name) {
 
 // LANG=... of a shell-style settings file, without quotes.
 std::string LangFromFile(const std::string& path) {
-  std::ifstream in(path);
+  std::string text;
+  if (ReadWholeFile(path, &text, 1 << 20) != 0)
+    return {};
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("LANG=", 0) != 0)
