@@ -14,6 +14,7 @@ Paths:
   /__world/faults           POST a rule or a list of rules (see FAULTS)
   /__world/clear            POST {"file": NAME}: its rules and journal go
                             (without "file": everything)
+  /__world/release          POST {"file": NAME}: its held answers go on
   /__world/journal?file=N   the requests answered for N, in order
   /__world/connections?file=N[&method=M]
                             per world address, how many client connections
@@ -28,6 +29,9 @@ kind's parameters}:
   stall {after, seconds}      body stops after `after` bytes, the connection
                               stays silent for `seconds` (default 30)
   drop {after}                connection closed after `after` body bytes
+  hold {after}                after `after` body bytes, one byte every 0.1 s
+                              (the client sees a live, slow connection) until
+                              the file is released
   corrupt {offset}            the byte at that file offset is inverted
   ignore_range                200 with the whole file for a range request
   status_416 {open_ended}     416 for bounded ranges ("bytes=a-b"), for
@@ -65,6 +69,7 @@ FAULTS = {
     "rate": lambda ctx: ctx["method"] == "GET",            # bytes_per_second
     "stall": lambda ctx: ctx["method"] == "GET",           # after, seconds
     "drop": lambda ctx: ctx["method"] == "GET",            # after
+    "hold": lambda ctx: ctx["method"] == "GET",            # after
     "corrupt": lambda ctx: ctx["method"] == "GET" and _covers(ctx, ctx["rule"]["offset"]),
     "ignore_range": lambda ctx: ctx["range"] is not None,
     "status_416": lambda ctx: ctx["range"] is not None and (
@@ -96,6 +101,17 @@ class FaultTable:
     def clear(self, file=None):
         with self._lock:
             self._rules = [r for r in self._rules if file is not None and r["file"] != file]
+
+    def release(self, file):
+        """Ends the holds of `file`."""
+        with self._lock:
+            for rule in self._rules:
+                if rule["fault"] == "hold" and rule["file"] == file:
+                    rule["released"] = True
+
+    def held(self, rule):
+        with self._lock:
+            return not rule.get("released", False)
 
     def size_of(self, file, address):
         with self._lock:
@@ -237,6 +253,9 @@ class CdnRole:
                 self.faults.clear(file)
                 self.journal.clear(file)
                 answer = {"ok": True}
+            elif parts == ["release"] and h.command == "POST":
+                self.faults.release((json.loads(body) if body else {}).get("file"))
+                answer = {"ok": True}
             elif parts == ["journal"]:
                 answer = self.journal.get(query.get("file", [""])[0])
             elif parts == ["connections"]:
@@ -316,6 +335,7 @@ class CdnRole:
             if kind in faults:
                 stop_at = min(stop_at, int(faults[kind].get("after", 0)))
         corrupt = int(faults["corrupt"]["offset"]) if "corrupt" in faults else -1
+        hold = faults.get("hold")
         chunk = max(4096, min(CHUNK, rate // 16)) if rate else CHUNK
         started = time.monotonic()
         sent = 0
@@ -323,6 +343,12 @@ class CdnRole:
             while sent < stop_at:
                 offset = first + sent
                 n = min(chunk, stop_at - sent)
+                holding = hold is not None and sent >= int(hold.get("after", 0))
+                if holding and self.faults.held(hold):
+                    n = 1
+                    self._sleep(0.1)
+                elif hold is not None and not holding:
+                    n = min(n, int(hold.get("after", 0)) - sent)
                 data = bytearray(os.pread(f.fileno(), n, offset) if offset < real_size else b"")
                 data.extend(bytes(n - len(data)))  # zeros past the real end
                 if offset <= corrupt < offset + n:
@@ -330,7 +356,7 @@ class CdnRole:
                 sock.sendall(data)
                 sent += n
                 entry["sent"] = sent
-                if rate:
+                if rate and not holding:
                     self._sleep(started + sent / rate - time.monotonic())
         if sent < length:
             if "stall" in faults:

@@ -105,6 +105,10 @@ class TestWorld {
   bool AddFault(const std::string& rule) const {
     return Control("faults", rule).find("true") != std::string::npos;
   }
+  // Lets the answers that a "hold" fault keeps waiting for `file` go on.
+  bool Release(const std::string& file) const {
+    return Control("release", "{\"file\": \"" + file + "\"}").find("true") != std::string::npos;
+  }
   // Drops the faults and the journal of `file`.
   bool Clear(const std::string& file) const {
     return Control("clear", "{\"file\": \"" + file + "\"}").find("true") != std::string::npos;

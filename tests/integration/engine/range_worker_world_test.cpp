@@ -238,10 +238,11 @@ TEST_F(RangeWorkerWorld, FollowsNoRedirectLoopAndNoOtherScheme) {
 
 TEST_F(RangeWorkerWorld, ASplitEndsTheRangeBeforeTheTail) {
   world_.MakeFile(name_, 4 * 1024 * 1024);
-  Fault(R"("fault": "rate", "bytes_per_second": 1000000)");
+  // The answer trickles after 100000 bytes until the split is made.
+  Fault(R"("fault": "hold", "after": 100000)");
   RangeWorker* worker =
       Fetch(world_.HttpUrl("/files/" + name_), 0, 4 * 1024 * 1024 - 1, 4 * 1024 * 1024, "", false);
-  while (worker->downloaded() < 100000)
+  while (worker->downloaded() < 100000 && !worker->finished())
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   int64_t old_end = 0;
   int64_t split = worker->SplitOffTail(1024 * 1024, &old_end);
@@ -249,6 +250,7 @@ TEST_F(RangeWorkerWorld, ASplitEndsTheRangeBeforeTheTail) {
   EXPECT_EQ(old_end, 4 * 1024 * 1024 - 1);
   EXPECT_EQ(worker->range_end(), split - 1);
   EXPECT_EQ(worker->SplitOffTail(4 * 1024 * 1024, &old_end), -1);  // not that much left
+  ASSERT_TRUE(world_.Release(name_));
   WaitEnd();
   EXPECT_EQ(worker->state(), kRangeSuccess);
   EXPECT_EQ(worker->saved(), split);
