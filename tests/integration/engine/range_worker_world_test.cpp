@@ -160,10 +160,10 @@ TEST_F(RangeWorkerWorld, NoFirstByteEndsByTheLowSpeedLimit) {
 
 TEST_F(RangeWorkerWorld, ACancelWritesWhatHadArrived) {
   world_.MakeFile(name_, 4 * 1024 * 1024);
-  Fault(R"("fault": "rate", "bytes_per_second": 400000)");
+  Fault(R"("fault": "hold", "after": 200000)");
   RangeWorker* worker =
       Fetch(world_.HttpUrl("/files/" + name_), 0, 4 * 1024 * 1024 - 1, 4 * 1024 * 1024, "", false);
-  while (worker->downloaded() < 200000)
+  while (worker->downloaded() < 200000 && !worker->finished())
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   worker->Cancel();
   WaitEnd();
