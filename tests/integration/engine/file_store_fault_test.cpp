@@ -42,6 +42,11 @@ class FileStoreFaults : public EngineWorldTest {
   void ExpectNoWrongFile(const Outcome& outcome) {
     EXPECT_EQ(outcome.first.Count(kEventFinished), 1);
     EXPECT_EQ(outcome.second.Count(kEventFinished), 1);
+    // Bytes fetched again after a failed write are counted once.
+    for (const EventLog* events : {&outcome.first, &outcome.second}) {
+      for (const DownloadEvent& event : events->Of(kEventProgress))
+        EXPECT_LE(event.progress.downloaded, event.progress.total);
+    }
     if (IsSuccessStatus(outcome.resumed)) {
       EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
       EXPECT_FALSE(FileExists(Temp()));
