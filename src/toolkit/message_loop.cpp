@@ -312,8 +312,8 @@ MessageTarget* FindMessageTarget(HWND hwnd) {
   return Queue::Get().Find(hwnd);
 }
 
-pid_t ProcessOfWindow(HWND hwnd) {
-  return static_cast<pid_t>(hwnd >> 16);
+int ProcessOfWindow(HWND hwnd) {
+  return static_cast<int>(hwnd >> 16);
 }
 
 bool IsLocalWindowHandle(HWND hwnd) {

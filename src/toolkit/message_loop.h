@@ -7,7 +7,6 @@
 
 #include <functional>
 
-#include "platform/process.h"
 #include "toolkit/win_types.h"
 
 // What a window handle leads to inside this process.
@@ -37,7 +36,7 @@ HWND AttachMessageTarget(MessageTarget* target);
 void DetachMessageTarget(HWND hwnd);
 MessageTarget* FindMessageTarget(HWND hwnd);
 bool IsLocalWindowHandle(HWND hwnd);
-pid_t ProcessOfWindow(HWND hwnd);
+int ProcessOfWindow(HWND hwnd);
 
 // Queues a message for `hwnd` (any thread). A handle of another process is
 // delivered over that process's message socket. False when the handle leads

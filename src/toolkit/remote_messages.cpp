@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "platform/file_io.h"
 #include "platform/local_socket.h"
+#include "platform/process.h"
 #include "platform/session_dir.h"
 #include "toolkit/message_loop.h"
 
@@ -160,7 +161,7 @@ bool Transact(uint16_t kind,
 
 }  // namespace
 
-std::string MessageSocketPath(pid_t pid) {
+std::string MessageSocketPath(int pid) {
   std::string folder = SessionDir();
   if (folder.empty())
     return {};

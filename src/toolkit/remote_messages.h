@@ -7,11 +7,10 @@
 
 #include <string>
 
-#include "platform/process.h"
 #include "toolkit/win_types.h"
 
 // The socket of process `pid` in the session folder; empty without one.
-std::string MessageSocketPath(pid_t pid);
+std::string MessageSocketPath(int pid);
 
 // Starts this process's listener (once). False when no socket can be made.
 bool StartMessageServer();
