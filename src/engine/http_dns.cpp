@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "net/curl_request.h"
 #include "net/curl_text.h"
+#include "net/url_parts.h"
 #include "platform/clock.h"
 
 namespace ns_Drav {
@@ -55,12 +56,6 @@ int SplitAnswer(const std::string& text, std::string* body) {
     return 0;
   size_t blank = text.find(' ', status_line);
   return blank == std::string::npos || blank > end ? 0 : atoi(text.c_str() + blank + 1);
-}
-
-std::string JoinBase(std::string base, const std::string& query) {
-  while (!base.empty() && base.back() == '/')
-    base.pop_back();
-  return base + query;
 }
 
 }  // namespace
@@ -126,7 +121,7 @@ std::vector<std::string> QueryHttpDns(const std::string& host,
     if (base.empty() || (abort && abort->load()))
       continue;
     status = -1;
-    std::string answer = CurlRequest(tls, kRequestGet, JoinBase(base, query), {}, true, true,
+    std::string answer = CurlRequest(tls, kRequestGet, JoinUrl(base, query), {}, true, true,
                                      std::string(), &status, kQueryTimeoutSeconds, abort);
     int code = SplitAnswer(answer, &body);
     // An error page is no answer: the other endpoint may still give one.

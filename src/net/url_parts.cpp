@@ -69,4 +69,9 @@ bool IsIpv4Address(const std::string& text) {
   return ParseIpv4(text, &bytes);
 }
 
+std::string JoinUrl(const std::string& base, const std::string& path) {
+  size_t end = base.find_last_not_of('/');
+  return base.substr(0, end == std::string::npos ? 0 : end + 1) + path;
+}
+
 }  // namespace ns_Drav

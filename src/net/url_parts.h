@@ -26,6 +26,9 @@ enum class FileNameResult { kOk, kBadName, kBadUrl };
 // control character; kBadUrl when the URL does not parse.
 FileNameResult FileNameFromUrl(const std::string& url, std::string* name);
 
+// `base` + `path`, with the trailing "/" of the base dropped.
+std::string JoinUrl(const std::string& base, const std::string& path);
+
 // Whether `text` is a dotted IPv4 address.
 bool IsIpv4Address(const std::string& text);
 

@@ -3,6 +3,7 @@
 #include "foundation/json_object.h"
 #include "foundation/log.h"
 #include "net/curl_request.h"
+#include "net/url_parts.h"
 #include "service/service_endpoints.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::string Post(const ServiceSettings& service,
                  const std::vector<std::string>& headers,
                  const std::string& body) {
   int status = 0;
-  return ns_Drav::CurlRequest(service.tls, ns_Drav::kRequestPost, ServiceUrl(base, path), headers,
+  return ns_Drav::CurlRequest(service.tls, ns_Drav::kRequestPost, ns_Drav::JoinUrl(base, path), headers,
                               true, false, body, &status, service.request_timeout_s);
 }
 

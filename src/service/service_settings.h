@@ -18,7 +18,4 @@ struct ServiceSettings {
   int probe_connect_timeout_s = 5;
 };
 
-// `base` + `path`, with the trailing "/" of the base dropped.
-std::string ServiceUrl(const std::string& base, const std::string& path);
-
 #endif  // QEL_SERVICE_SERVICE_SETTINGS_H_

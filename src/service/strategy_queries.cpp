@@ -7,6 +7,7 @@
 
 #include "foundation/log.h"
 #include "net/curl_request.h"
+#include "net/url_parts.h"
 #include "service/json_scan.h"
 #include "service/service_access.h"
 #include "service/service_endpoints.h"
@@ -26,7 +27,7 @@ Answer Query(const ServiceSettings& service,
              int productId,
              const std::string& clientSn,
              int timeout_s) {
-  std::string url = ServiceUrl(service.secondary_base, path_and_query);
+  std::string url = ns_Drav::JoinUrl(service.secondary_base, path_and_query);
   LOG_INFO("[INFO] %s, url=[%s]", name, url.c_str());
   std::string token = RequestStrategyToken(service, std::to_string(productId), clientSn, "1.1.1");
   Answer answer;

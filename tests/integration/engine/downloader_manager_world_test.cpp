@@ -89,18 +89,6 @@ class FacadeWorld : public EngineWorldTest {
     return manager.AddTask(world_.HttpUrl("/files/" + (file.empty() ? name_ : file)), dir_.path(),
                            "", id, "1.0.0.1", md5, 0, flags, segments, connections);
   }
-  // Slow enough that a download is still running long after the state a
-  // test waits for, however late the test gets to act on it.
-  void Slow(const std::string& file, int bytesPerSecond) {
-    ASSERT_TRUE(world_.AddFault(
-        "{\"file\": \"" + file +
-        "\", \"fault\": \"rate\", \"bytes_per_second\": " + std::to_string(bytesPerSecond) + "}"));
-  }
-  static bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i)
-      std::this_thread::sleep_for(10ms);
-    return done();
-  }
 
   Callback callback_;
 };
@@ -128,13 +116,13 @@ TEST_F(FacadeWorld, AddsATaskAndReportsItThroughTheCallback) {
   EXPECT_EQ(info.saveDir, dir_.path());
   EXPECT_EQ(manager.GetTaskCount(), 1);
   EXPECT_TRUE(manager.RemoveTaskIfExists(4));
-  EXPECT_TRUE(WaitFor([&] { return manager.GetTaskCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return manager.GetTaskCount() == 0; }));
   EXPECT_EQ(callback_.Ends(4), std::vector<int>{kStatusSuccess});
 }
 
 TEST_F(FacadeWorld, AStoppedTaskSaysNothingMore) {
   std::string md5 = world_.MakeFile(name_, 8 * 1024 * 1024, 22);
-  Slow(name_, 20 * 1024);
+  Slow(20 * 1024);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 5, md5);
@@ -143,7 +131,7 @@ TEST_F(FacadeWorld, AStoppedTaskSaysNothingMore) {
   // The remove comes after the stop on the control thread, and waits for
   // the download's end.
   ASSERT_TRUE(manager.RemoveTask(5));
-  ASSERT_TRUE(WaitFor([&] { return manager.GetTaskCount() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return manager.GetTaskCount() == 0; }));
   EXPECT_TRUE(callback_.Ends(5).empty());  // not even the final event
   EXPECT_TRUE(FileExists(Target() + ".~P2S"));
   EXPECT_FALSE(FileExists(Target()));
@@ -152,19 +140,19 @@ TEST_F(FacadeWorld, AStoppedTaskSaysNothingMore) {
 TEST_F(FacadeWorld, ARemovedTaskEndsCanceledAndResumesWhenAddedAgain) {
   const int64_t size = 8 * 1024 * 1024;
   std::string md5 = world_.MakeFile(name_, size, 23);
-  Slow(name_, 32 * 1024);
+  Slow(32 * 1024);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 6, md5);
   ASSERT_TRUE(callback_.WaitProgress(6, 512 * 1024));
   ASSERT_TRUE(manager.RemoveTask(6));
   EXPECT_EQ(callback_.WaitEnd(6), kStatusCanceled);
-  EXPECT_TRUE(WaitFor([&] { return manager.GetTaskCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return manager.GetTaskCount() == 0; }));
   EXPECT_TRUE(FileExists(Target() + ".~P2S"));
 
   world_.Clear(name_);
   Add(manager, 6, md5);
-  ASSERT_TRUE(WaitFor([&] { return callback_.Ends(6).size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return callback_.Ends(6).size() == 2; }));
   EXPECT_EQ(callback_.Ends(6).back(), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
   EXPECT_NE(NewLog().find("[INFO] multi, resume download."), std::string::npos);
@@ -176,14 +164,14 @@ TEST_F(FacadeWorld, ARemovedTaskEndsCanceledAndResumesWhenAddedAgain) {
 
 TEST_F(FacadeWorld, AddingARunningTaskNumberAgainReplacesAndResumesIt) {
   std::string md5 = world_.MakeFile(name_, 6 * 1024 * 1024, 24);
-  Slow(name_, 20 * 1024);
+  Slow(20 * 1024);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 7, md5);
   ASSERT_TRUE(callback_.WaitProgress(7, 256 * 1024));
   world_.Clear(name_);
   Add(manager, 7, md5);
-  ASSERT_TRUE(WaitFor([&] { return callback_.Ends(7).size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return callback_.Ends(7).size() == 2; }));
   EXPECT_EQ(callback_.Ends(7), (std::vector<int>{kStatusCanceled, kStatusSuccess}));
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
   EXPECT_NE(NewLog().find("[INFO] multi, resume download."), std::string::npos);
@@ -194,8 +182,8 @@ TEST_F(FacadeWorld, RemoveAllEndsEveryTask) {
   std::string a = world_.MakeFile(name_, 4 * 1024 * 1024, 25);
   std::string b_name = name_ + ".b";
   std::string b = world_.MakeFile(b_name, 4 * 1024 * 1024, 26);
-  Slow(name_, 20 * 1024);
-  Slow(b_name, 20 * 1024);
+  Slow(20 * 1024);
+  Slow(20 * 1024, b_name);
   DownloaderManager manager(context_);
   manager.SetCallBack(&callback_);
   Add(manager, 1, a);
@@ -205,7 +193,7 @@ TEST_F(FacadeWorld, RemoveAllEndsEveryTask) {
   ASSERT_TRUE(manager.RemoveAll());
   EXPECT_EQ(callback_.WaitEnd(1), kStatusCanceled);
   EXPECT_EQ(callback_.WaitEnd(2), kStatusCanceled);
-  EXPECT_TRUE(WaitFor([&] { return manager.GetTaskCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return manager.GetTaskCount() == 0; }));
   world_.Clear(b_name);
   unlink((world_.root() + b_name).c_str());
 }
@@ -235,7 +223,7 @@ TEST_F(FacadeWorld, RacingCallersLeaveTheTasksConsistentAndStopAllEndsSoon) {
   std::string md5;
   for (int id = 1; id <= 3; ++id) {
     md5 = world_.MakeFile(file_of(id), 16 * 1024 * 1024, 28);
-    Slow(file_of(id), 64 * 1024);
+    Slow(64 * 1024, file_of(id));
   }
   auto manager = std::make_unique<DownloaderManager>(context_);
   manager->SetCallBack(&callback_);

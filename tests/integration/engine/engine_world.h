@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/download_event.h"
@@ -89,6 +92,23 @@ class EngineWorldTest : public ::testing::Test {
   void TearDown() override {
     world_.Clear(name_);
     unlink(Source().c_str());
+  }
+
+  // A fault rule for `file` (default: the test's file); `rest` holds the
+  // rule's other members.
+  void Fault(const std::string& rest, const std::string& file = "") {
+    ASSERT_TRUE(
+        world_.AddFault(R"({"file": ")" + (file.empty() ? name_ : file) + R"(", )" + rest + "}"));
+  }
+  // Each connection to `file` gets at most `bytesPerSecond`.
+  void Slow(int bytesPerSecond, const std::string& file = "") {
+    Fault(R"("fault": "rate", "bytes_per_second": )" + std::to_string(bytesPerSecond), file);
+  }
+  // Polls `done` until it holds; false when it still does not after a minute.
+  static bool WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000 && !done(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
   }
 
   // The log lines written since the test began.

@@ -7,9 +7,6 @@ namespace {
 
 class MultiDownloaderFault : public EngineWorldTest {
  protected:
-  void Fault(const std::string& rest) {
-    ASSERT_TRUE(world_.AddFault(R"({"file": ")" + name_ + R"(", )" + rest + "}"));
-  }
   std::vector<WorldRequest> Gets() {
     std::vector<WorldRequest> gets;
     for (const WorldRequest& request : world_.Journal(name_)) {

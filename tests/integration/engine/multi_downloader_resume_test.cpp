@@ -12,9 +12,6 @@ namespace {
 
 class MultiDownloaderResume : public EngineWorldTest {
  protected:
-  void Fault(const std::string& rest) {
-    ASSERT_TRUE(world_.AddFault(R"({"file": ")" + name_ + R"(", )" + rest + "}"));
-  }
   std::string TempPath(const std::string& folder) const { return folder + name_ + ".~P2S"; }
 
   // Checks that every byte the record of `path` does not list is the
@@ -40,9 +37,7 @@ class MultiDownloaderResume : public EngineWorldTest {
   }
 
   void WaitForBytes(CMultiDownloader& downloader, int64_t bytes) {
-    for (int i = 0; i < 1000 && downloader.GetProgress().downloaded < bytes; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(downloader.GetProgress().downloaded, bytes);
+    ASSERT_TRUE(WaitUntil([&] { return downloader.GetProgress().downloaded >= bytes; }));
   }
 };
 
@@ -115,16 +110,15 @@ TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
     // once the file carries a checkpoint (a copy taken while one is being
     // written holds none and is taken again).
     bool copied = false;
-    for (int i = 0; i < 6000 && !copied && !downloader.finished(); ++i) {
+    WaitUntil([&] {
       std::error_code error;
       copied =
           ReadResumeRecord(PlatformFileCalls(), TempPath(dir_.path()), size, false, &record) &&
           std::filesystem::copy_file(TempPath(dir_.path()), TempPath(copy.path()),
                                      std::filesystem::copy_options::overwrite_existing, error) &&
           ReadResumeRecord(PlatformFileCalls(), TempPath(copy.path()), size, false, &record);
-      if (!copied)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return copied || downloader.finished();
+    });
     ASSERT_TRUE(copied) << "no checkpoint while the ranges ran";
     downloader.Cancel();
   }
@@ -164,8 +158,7 @@ TEST_F(MultiDownloaderResume, ACancelDuringTheWaitBetweenAttemptsIsFinal) {
   downloader.SetServerMd5(std::string(32, 'A'));
   downloader.SetObserver(&events_);
   ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
-  for (int i = 0; i < 1000 && events_.Count(kEventAttemptEnd) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WaitUntil([this] { return events_.Count(kEventAttemptEnd) > 0; }));
   auto canceled = std::chrono::steady_clock::now();
   downloader.Cancel();
   downloader.Wait();
@@ -184,9 +177,7 @@ TEST_F(MultiDownloaderResume, ACancelEndsTheRenameRetriesAtOnce) {
   downloader.SetServerMd5(md5);
   downloader.SetObserver(&events_);
   ASSERT_TRUE(downloader.Download(7, world_.HttpUrl("/files/" + name_), dir_.path()));
-  for (int i = 0; i < 6000 && !log_.Contains("[ERROR] rename failed, try=1,"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(log_.Contains("[ERROR] rename failed, try=1,"));
+  ASSERT_TRUE(WaitUntil([this] { return log_.Contains("[ERROR] rename failed, try=1,"); }));
   auto canceled = std::chrono::steady_clock::now();
   downloader.Cancel();
   downloader.Wait();

@@ -56,16 +56,6 @@ class QelFetchWorld : public EngineWorldTest {
   std::string FetchTarget() const { return dir_.path() + "out/" + name_; }
   std::string Output() const { return ReadFile(FetchTarget()); }
   std::string TempFile() const { return dir_.path() + "out/" + name_ + ".~P2S"; }
-  void Slow(int bytesPerSecond) {
-    ASSERT_TRUE(world_.AddFault(
-        "{\"file\": \"" + name_ +
-        "\", \"fault\": \"rate\", \"bytes_per_second\": " + std::to_string(bytesPerSecond) + "}"));
-  }
-  static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-  }
   // The resume record the temporary file holds now; empty without a whole one.
   std::map<int64_t, int64_t> Record(int64_t size) const {
     std::map<int64_t, int64_t> record;

@@ -68,12 +68,7 @@ class RangeWorkerWorld : public EngineWorldTest {
     return worker_.get();
   }
   void WaitEnd() {
-    for (int i = 0; i < 600 && !worker_->finished(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(worker_->finished());
-  }
-  void Fault(const std::string& rest) {
-    ASSERT_TRUE(world_.AddFault(R"({"file": ")" + name_ + R"(", )" + rest + "}"));
+    ASSERT_TRUE(WaitUntil([this] { return worker_->finished(); }));
   }
 
   MemoryFile file_;
@@ -163,8 +158,7 @@ TEST_F(RangeWorkerWorld, ACancelWritesWhatHadArrived) {
   Fault(R"("fault": "hold", "after": 200000)");
   RangeWorker* worker =
       Fetch(world_.HttpUrl("/files/" + name_), 0, 4 * 1024 * 1024 - 1, 4 * 1024 * 1024, "", false);
-  while (worker->downloaded() < 200000 && !worker->finished())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitUntil([worker] { return worker->downloaded() >= 200000 || worker->finished(); });
   worker->Cancel();
   WaitEnd();
   EXPECT_EQ(worker->state(), kRangeCanceled);
@@ -242,8 +236,7 @@ TEST_F(RangeWorkerWorld, ASplitEndsTheRangeBeforeTheTail) {
   Fault(R"("fault": "hold", "after": 100000)");
   RangeWorker* worker =
       Fetch(world_.HttpUrl("/files/" + name_), 0, 4 * 1024 * 1024 - 1, 4 * 1024 * 1024, "", false);
-  while (worker->downloaded() < 100000 && !worker->finished())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitUntil([worker] { return worker->downloaded() >= 100000 || worker->finished(); });
   int64_t old_end = 0;
   int64_t split = worker->SplitOffTail(1024 * 1024, &old_end);
   ASSERT_GT(split, 0);

@@ -5,6 +5,12 @@
 namespace ns_Drav {
 namespace {
 
+TEST(JoinUrl, BasesLoseTheirTrailingSlash) {
+  EXPECT_EQ(JoinUrl("https://a.example/api/", "/v3/x"), "https://a.example/api/v3/x");
+  EXPECT_EQ(JoinUrl("https://b.example//", "/v3/x"), "https://b.example/v3/x");
+  EXPECT_EQ(JoinUrl("https://c.example", "/v3/x"), "https://c.example/v3/x");
+}
+
 TEST(FileNameFromUrl, TakesTheLastPathSegmentWithoutQueryOrFragment) {
   struct Case {
     const char* url;

@@ -57,10 +57,7 @@ TEST(ServiceAccess, ResultCodeOfAnAnswer) {
     EXPECT_EQ(ServiceResultCode(c.body), c.code) << c.body;
 }
 
-TEST(ServiceSettings, BasesLoseTheirTrailingSlash) {
-  EXPECT_EQ(ServiceUrl("https://a.example/api/", "/v3/x"), "https://a.example/api/v3/x");
-  EXPECT_EQ(ServiceUrl("https://b.example//", "/v3/x"), "https://b.example/v3/x");
-  EXPECT_EQ(ServiceUrl("https://c.example", "/v3/x"), "https://c.example/v3/x");
+TEST(ServiceSettings, Defaults) {
   ServiceSettings settings;
   EXPECT_EQ(settings.request_timeout_s, 10);
   EXPECT_EQ(settings.strategy_timeout_s, 5);
