@@ -41,11 +41,10 @@ int64_t GetLocalFileSize(const std::string& path);
 
 class DownloadFile {
  public:
-  DownloadFile() = default;
-  // The table the file is reached through; set while nothing is open.
-  void SetCalls(IFileCalls* files) { files_ = files; }
-  // Opens only files that IsUsableFile accepts with `ownFilesOnly`.
-  void SetOwnFilesOnly(bool ownFilesOnly) { own_files_only_ = ownFilesOnly; }
+  // Reached through `files`; opens only files that IsUsableFile accepts with
+  // `ownFilesOnly`.
+  explicit DownloadFile(IFileCalls* files = &PlatformFileCalls(), bool ownFilesOnly = false)
+      : files_(files), own_files_only_(ownFilesOnly) {}
   ~DownloadFile();
   DownloadFile(const DownloadFile&) = delete;
   DownloadFile& operator=(const DownloadFile&) = delete;
@@ -69,8 +68,8 @@ class DownloadFile {
   bool FlushAndClose();
 
  private:
-  IFileCalls* files_ = &PlatformFileCalls();
-  bool own_files_only_ = false;
+  IFileCalls* const files_;
+  const bool own_files_only_;
   mutable std::shared_mutex lock_;
   std::mutex gate_;  // taken on the way in: a waiting exclusive write goes first
   int fd_ = -1;

@@ -15,6 +15,7 @@
 #include "engine/file_calls.h"
 #include "engine/http_dns.h"
 #include "net/curl_setup.h"
+#include "platform/process.h"
 
 namespace ns_Drav {
 
@@ -32,6 +33,9 @@ struct EngineContext {
   DnsCache* dnsCache = &DnsCache::Instance();
   // Never null: the platform's file calls, or a table a test fails calls of.
   IFileCalls* files = &PlatformFileCalls();
+  // Running as root: only folders and files that no other user can change
+  // are used.
+  bool ownFilesOnly = IsElevated();
 
   ResolveSettings resolve() const { return {tls, httpDns}; }
 };

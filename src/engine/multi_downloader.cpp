@@ -42,9 +42,11 @@ DownloadConfig WeakNetworkConfig(int segments, int maxConcurrent, const EngineTi
 }
 
 CMultiDownloader::CMultiDownloader(const EngineContext& context)
-    : timing_(context.timing), tls_(context.tls), files_(context.files) {
-  file_.SetCalls(files_);
-}
+    : timing_(context.timing),
+      tls_(context.tls),
+      files_(context.files),
+      own_files_only_(context.ownFilesOnly),
+      file_(context.files, context.ownFilesOnly) {}
 
 CMultiDownloader::~CMultiDownloader() {
   if (thread_.joinable()) {
@@ -96,8 +98,6 @@ bool CMultiDownloader::Download(int taskId, const std::string& url, const std::s
     save_dir_ += '/';
   if (!resolver_)
     resolver_ = std::make_unique<OriginHostResolver>();
-  own_files_only_ = IsElevated();
-  file_.SetOwnFilesOnly(own_files_only_);
   try {
     thread_ = std::thread(&CMultiDownloader::Run, this);
   } catch (const std::system_error&) {

@@ -171,13 +171,13 @@ class CMultiDownloader : public IFileWriter {
 
   IObserver* observer_ = nullptr;
   std::unique_ptr<IHostResolver> resolver_;
-  // Running as root: only folders and files that no other user can change
-  // are used.
-  bool own_files_only_ = false;
   const EngineTiming timing_;
   const TlsSettings tls_;
   // The table through which the package's files are changed; not owned.
   IFileCalls* const files_;
+  // Running as root: only folders and files that no other user can change
+  // are used.
+  const bool own_files_only_;
   // Held while an event is delivered, so that disabling events is final.
   std::mutex events_lock_;
   bool events_enabled_ = true;  // guarded by events_lock_

@@ -68,7 +68,7 @@ bool CMultiDownloader::PlanRanges() {
   int64_t total = total_size_;
 
   std::map<int64_t, int64_t> record;
-  if (ReadResumeRecord(*files_, temp_path_, total, own_files_only_, &record) && !record.empty() &&
+  if (ReadResumeRecord(*files_, temp_path_, total, own_files_only_, &record) &&
       file_.OpenForWrite(temp_path_)) {
     LOG_INFO("[INFO] multi, resume download.");
     int64_t missing = 0;
@@ -301,7 +301,8 @@ void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
     if (error == kErrorDiskFull) {
       LOG_ERROR("[ERROR] multi, disk space not enough!");
       status_ = kStatusDiskFull;
-      PostEvent({.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = error});
+      PostEvent(
+          {.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = error});
     } else {
       status_ = kStatusFileFailed;
     }

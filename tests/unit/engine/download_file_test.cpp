@@ -126,8 +126,7 @@ TEST(DownloadFile, ARecordWhoseCutFailsIsNotWrittenOverTheOldOne) {
   ASSERT_EQ(CreateTempFile(PlatformFileCalls(), path, 100, false, &error), kTempFileCreated);
   FaultyFiles files;
   files.FailNth(kTruncateCall, 2, kErrorIoDevice);
-  DownloadFile file;
-  file.SetCalls(&files);
+  DownloadFile file(&files);
   ASSERT_TRUE(file.OpenForWrite(path));
   ASSERT_TRUE(file.WriteAt(100, 8, "longrecd", true));
   // Written without the cut, the shorter record would end in "ecd".
@@ -145,8 +144,7 @@ TEST(DownloadFile, AFailingSyncOrCloseIsNoCleanClose) {
   for (FileCall kind : {kSyncCall, kCloseCall}) {
     FaultyFiles files;
     files.FailNth(kind, 1, kErrorIoDevice);
-    DownloadFile file;
-    file.SetCalls(&files);
+    DownloadFile file(&files);
     ASSERT_TRUE(file.OpenForWrite(path));
     EXPECT_FALSE(file.FlushAndClose()) << kFileCallNames[kind];
     EXPECT_FALSE(file.is_open());
