@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "foundation/path.h"
+#include "platform/file_trust.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ bool IsClosedFolder(const std::string& path, bool root_too) {
   struct stat st;
   if (lstat(WithoutTrailingSlashes(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return false;
-  bool owner = st.st_uid == geteuid() || (root_too && st.st_uid == 0);
-  return owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return IsClosedToOthers(st, root_too);
 }
 
 // Makes `path` a folder: creates it, or accepts an existing one that passes

@@ -87,9 +87,14 @@ FolderTrust JudgeFolder(int fd, bool last) {
 
 }  // namespace
 
+bool IsClosedToOthers(const struct stat& info, bool rootToo) {
+  bool owner = info.st_uid == geteuid() || (rootToo && info.st_uid == 0);
+  return owner && !OthersCanWrite(info);
+}
+
 bool IsOwnFile(int fd) {
   struct stat info {};
-  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IsOurs(info) && !OthersCanWrite(info);
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IsClosedToOthers(info, true);
 }
 
 FolderTrust CheckOwnFolder(const std::string& path, int* error) {

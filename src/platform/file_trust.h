@@ -4,7 +4,13 @@
 #ifndef QEL_PLATFORM_FILE_TRUST_H_
 #define QEL_PLATFORM_FILE_TRUST_H_
 
+#include <sys/stat.h>
+
 #include <string>
+
+// True when `info` belongs to the effective user (or, with `rootToo`, to
+// root) and neither group nor others can write it.
+bool IsClosedToOthers(const struct stat& info, bool rootToo);
 
 // True when the open `fd` is a regular file of root or the effective user
 // that neither group nor others can write.

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/file_system.h"
+#include "platform/file_trust.h"
 #include "platform/known_folders.h"
 #include "platform/sysroot.h"
 
@@ -34,11 +35,6 @@ std::string LockFolder() {
   return GetPrivateTempFolder();
 }
 
-bool IsOwnLockFile(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
-}
-
 // The lock file, ours and readable by nobody else: whoever can open a file
 // can flock it. A file of someone else's in our folder is replaced.
 int OpenLockFile(const std::string& path) {
@@ -46,7 +42,7 @@ int OpenLockFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno != ELOOP)
       return -1;
-    if (fd >= 0 && IsOwnLockFile(fd) && fchmod(fd, 0600) == 0)
+    if (fd >= 0 && IsOwnFile(fd) && fchmod(fd, 0600) == 0)
       return fd;
     if (fd >= 0)
       close(fd);
