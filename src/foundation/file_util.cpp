@@ -6,8 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
+
+// strerror_r is the XSI one or the GNU one, depending on the C library.
+[[maybe_unused]] const char* PickMessage(int rc, const char* buffer) {
+  return rc == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* PickMessage(const char* message, const char*) {
+  return message;
+}
 
 // 0 or errno.
 int WriteAll(int fd, std::string_view data) {
@@ -99,4 +108,10 @@ int ReplaceFile(const std::string& path, std::string_view data, unsigned mode) {
   if (error)
     unlink(temp.c_str());
   return error;
+}
+
+std::string ErrnoText(int error) {
+  char buffer[256] = {};
+  std::string text = PickMessage(strerror_r(error, buffer, sizeof buffer), buffer);
+  return text.substr(0, text.find_first_of("\r\n"));
 }

@@ -27,4 +27,7 @@ int AppendToFile(const std::string& path, std::string_view data, unsigned mode);
 // `mode`. A symbolic link at `path` is refused (ELOOP), a folder too (EISDIR).
 int ReplaceFile(const std::string& path, std::string_view data, unsigned mode);
 
+// The system's message for the errno value `error`, first line only.
+std::string ErrnoText(int error);
+
 #endif  // QEL_FOUNDATION_FILE_UTIL_H_

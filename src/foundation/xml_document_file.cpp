@@ -14,23 +14,9 @@ namespace {
 
 constexpr unsigned kFileMode = 0644;
 
-[[maybe_unused]] const char* PickMessage(int rc, const char* buffer) {
-  return rc == 0 ? buffer : "Unknown error";
-}
-[[maybe_unused]] const char* PickMessage(const char* message, const char*) {
-  return message;
-}
-
-// The system's message for `error`, first line only.
-std::string ErrorText(int error) {
-  char buffer[256] = {};
-  std::string text = PickMessage(strerror_r(error, buffer, sizeof buffer), buffer);
-  return text.substr(0, text.find_first_of("\r\n"));
-}
-
 bool Fail(int error, std::string* result) {
   if (result)
-    *result = ErrorText(error);
+    *result = ErrnoText(error);
   return false;
 }
 

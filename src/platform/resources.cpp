@@ -165,8 +165,8 @@ ResourceStatus ListArchive(std::string_view archive, std::vector<ResourceEntry>*
   return ResourceStatus::kUnreadable;
 }
 
-std::string ErrnoText(const std::string& what, int error = errno) {
-  return what + ": " + strerror(error);
+std::string PathErrorText(const std::string& what, int error = errno) {
+  return what + ": " + ErrnoText(error);
 }
 
 // The program part of the open executable (what comes before its archive)
@@ -184,7 +184,7 @@ bool ReadProgram(int fd,
     return false;
   }
   if (!ReadAt(fd, 0, static_cast<size_t>(start), program)) {
-    *error = ErrnoText(exe);
+    *error = PathErrorText(exe);
     return false;
   }
   *mode = st.st_mode & 07777;
@@ -262,7 +262,7 @@ bool WriteResources(const std::string& exe,
                     std::string* error) {
   int fd = open(exe.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *error = ErrnoText(exe);
+    *error = PathErrorText(exe);
     return false;
   }
   std::string image;
@@ -274,7 +274,7 @@ bool WriteResources(const std::string& exe,
     return false;
   image += archive;
   if (int failed = ReplaceFile(exe, image, mode)) {
-    *error = ErrnoText(exe, failed);
+    *error = PathErrorText(exe, failed);
     return false;
   }
   return true;

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   if (command == "set" && args.size() == 4) {
     std::string data;
     if (int error = ReadWholeFile(args[3], &data))
-      return Fail(args[3] + ": " + strerror(error));
+      return Fail(args[3] + ": " + ErrnoText(error));
     if (data.size() > kMaxResourceSize)
       return Fail(args[3] + ": larger than 64 MiB");
     return Update(args[1], [&](std::map<std::string, std::string>& entries, std::string*) {
