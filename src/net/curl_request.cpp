@@ -12,24 +12,9 @@ size_t AppendToString(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-int AbortWhenSet(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
-void SetAbortFlag(CURL* easy, const std::atomic<bool>* abort) {
-  if (!abort)
-    return;
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &AbortWhenSet);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
-}
-
 void SetCommonOptions(CURL* easy, long timeoutSeconds) {
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  SetRequestLimits(easy, timeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 5L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeoutSeconds);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
 }
 
 // Runs the transfer; `*status` gets libcurl's result, or the response-code

@@ -26,6 +26,29 @@ void ApplyTransferSafety(CURL* easy, const TlsSettings& tls, Schemes schemes) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
 }
 
+namespace {
+
+int AbortWhenSet(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+void SetRequestLimits(CURL* easy, long timeoutSeconds) {
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 5L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+}
+
+void SetAbortFlag(CURL* easy, const std::atomic<bool>* abort) {
+  if (!abort)
+    return;
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &AbortWhenSet);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
+}
+
 CurlList::CurlList(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     Append(line);

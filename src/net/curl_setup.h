@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ enum class Schemes {
 void ApplyTransferSafety(CURL* easy,
                          const TlsSettings& tls,
                          Schemes schemes = Schemes::kHttpAndHttps);
+
+// Redirects followed, 5 s to connect, `timeoutSeconds` in all, no signals:
+// what the blocking requests share.
+void SetRequestLimits(CURL* easy, long timeoutSeconds);
+
+// A set `*abort` ends the transfer (libcurl's code 42); null leaves the
+// handle alone.
+void SetAbortFlag(CURL* easy, const std::atomic<bool>* abort);
 
 struct CurlEasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }

@@ -9,7 +9,6 @@ namespace ns_Drav {
 namespace {
 
 struct SizeState {
-  const std::atomic<bool>* abort = nullptr;
   std::string headers;
   bool bodyBegan = false;
 };
@@ -24,11 +23,6 @@ size_t StopAtBody(char*, size_t, size_t, void* state) {
   if (state)
     static_cast<SizeState*>(state)->bodyBegan = true;
   return 0;
-}
-
-int AbortWhenSet(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const std::atomic<bool>* abort = static_cast<SizeState*>(state)->abort;
-  return abort && abort->load() ? 1 : 0;
 }
 
 // The lists and the state of a request end with it; the handle keeps no
@@ -47,7 +41,6 @@ void Detach(CURL* easy) {
 
 SizeReply RequestRemoteSize(CURL* easy, const SizeRequest& request) {
   SizeState state;
-  state.abort = request.abort;
   CurlList headers(request.headers);
   CurlList pins(request.pins);
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -59,17 +52,12 @@ SizeReply RequestRemoteSize(CURL* easy, const SizeRequest& request) {
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(easy, CURLOPT_RESOLVE, pins.get());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 5L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  SetRequestLimits(easy, 10L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CollectHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &StopAtBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &AbortWhenSet);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
+  SetAbortFlag(easy, request.abort);
   ApplyTransferSafety(easy, request.tls, request.schemes);
 
   SizeReply reply;
