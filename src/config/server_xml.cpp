@@ -156,8 +156,7 @@ bool LoadServerXml(ProductConfig* config, RuntimeConfig* runtime, const ServerXm
   int curl_code = 0;
   std::string reply = ns_Drav::CurlRequest(s.tls, ns_Drav::kRequestGet, url, {}, true, false,
                                            std::string(), &curl_code, kRequestTimeoutSeconds);
-  ReadRuntimeDocument(reply, static_cast<int64_t>(UnixTimeSeconds()), runtime, &config->dependents,
-                      telemetry);
+  ReadRuntimeDocument(reply, UnixTimeSeconds(), runtime, &config->dependents, telemetry);
 
   telemetry->ReportConfig(MakeConfigReport(*runtime, curl_code));
   telemetry->SetTrackProperty("serverxmlmd5", RuntimeMd5List(*runtime));

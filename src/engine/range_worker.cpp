@@ -25,10 +25,6 @@ constexpr long kReceiveBufferSize = 512 * 1024;
 // block still sits in the processor's cache when it is written.
 constexpr int64_t kWriteBlock = 128 * 1024;
 
-int64_t WallSeconds() {
-  return UnixTimeSeconds();
-}
-
 }  // namespace
 
 RangeWorker::RangeWorker() = default;
@@ -104,7 +100,7 @@ bool RangeWorker::Start() {
       finished_.store(true, std::memory_order_release);
     return false;
   }
-  t_start_ = WallSeconds();
+  t_start_ = UnixTimeSeconds();
   start_ms_ = GetTickCountMs();
   ApplyTransferOptions();
   try {
@@ -299,7 +295,7 @@ void RangeWorker::SetFinalState(int state) {
     if (IsFinalRangeState(current))
       return;  // a final state never changes
   } while (!state_.compare_exchange_weak(current, state));
-  t_end_ = WallSeconds();
+  t_end_ = UnixTimeSeconds();
   curl_off_t speed = 0;
   if (easy_)
     curl_easy_getinfo(easy_.get(), CURLINFO_SPEED_DOWNLOAD_T, &speed);

@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 
+// A regular file found in a folder.
+struct PlainFile {
+  std::string path;
+  int64_t modified_ns = 0;  // last modification, nanoseconds since 1970
+};
+
 // The whole file at `path`, read to its end (the sizes of /proc files are
 // not known in advance) but at most `limit` bytes.
 int ReadWholeFile(const std::string& path, std::string* data, size_t limit = SIZE_MAX);

@@ -93,7 +93,7 @@ std::string simpleLog::BackupName(const std::tm& day) const {
 void simpleLog::Prune() const {
   std::string folder = FolderOf(path_);
   std::map<int64_t, std::string> by_time;
-  for (const LogFile& file : system_.list_files(folder.empty() ? "./" : folder)) {
+  for (const PlainFile& file : system_.list_files(folder.empty() ? "./" : folder)) {
     if (IsLogFamilyName(path_, FileNameOf(file.path)))
       by_time[file.modified_ns] = file.path;
   }

@@ -12,12 +12,9 @@
 #include <string_view>
 #include <vector>
 
-enum LogLevel { kLogError = 1, kLogWarn = 2, kLogInfo = 3 };
+#include "foundation/file_util.h"
 
-struct LogFile {
-  std::string path;
-  int64_t modified_ns = 0;  // last modification, nanoseconds since 1970
-};
+enum LogLevel { kLogError = 1, kLogWarn = 2, kLogInfo = 3 };
 
 // What the log asks of the operating system beyond writing its file. The
 // log sits below the platform layer, so whoever creates it hands these in
@@ -27,7 +24,7 @@ struct LogSystem {
   std::tm (*local_time)() = nullptr;
   long (*thread_id)() = nullptr;
   // The regular files of a folder (no links, folders or others).
-  std::vector<LogFile> (*list_files)(const std::string& folder) = nullptr;
+  std::vector<PlainFile> (*list_files)(const std::string& folder) = nullptr;
   // 0 or an error, which the log ignores.
   int (*remove_file)(const std::string& path) = nullptr;
   int (*rename_file)(const std::string& from, const std::string& to) = nullptr;

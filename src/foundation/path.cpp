@@ -27,3 +27,9 @@ std::string WithTrailingSlash(std::string path) {
     path.push_back('/');
   return path;
 }
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}

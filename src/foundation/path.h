@@ -17,5 +17,7 @@ std::string FileStem(std::string_view path);
 std::string FileExtension(std::string_view path);
 // `path` with a trailing "/" added when missing; the empty path stays empty.
 std::string WithTrailingSlash(std::string path);
+// `path` without its trailing "/"s; "/" itself stays.
+std::string WithoutTrailingSlash(std::string path);
 
 #endif  // QEL_FOUNDATION_PATH_H_

@@ -32,17 +32,11 @@ std::vector<std::string> Names(const Folder& dir) {
   return names;
 }
 
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
-  return path;
-}
-
 // A real folder (not a link) that neither group nor others can write, owned
 // by the effective user or, when `root_too`, by root.
 bool IsClosedFolder(const std::string& path, bool root_too) {
   struct stat st;
-  if (lstat(WithoutTrailingSlashes(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (lstat(WithoutTrailingSlash(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return false;
   return IsClosedToOthers(st, root_too);
 }

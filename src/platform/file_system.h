@@ -8,15 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/file_util.h"
+
 // Every entry of `folder` as folder + name, sorted by name. Sub-folders are
 // listed with a trailing "/" when `include_folders` is set; `recursive`
 // descends into them. Symbolic links are listed as files and never followed.
 std::vector<std::string> ListFiles(const std::string& folder, bool recursive, bool include_folders);
-
-struct PlainFile {
-  std::string path;
-  int64_t modified_ns = 0;  // last modification, nanoseconds since 1970
-};
 
 // The regular files of `folder` (not recursive), sorted by name. Links,
 // folders and every other kind of entry are left out.

@@ -64,9 +64,8 @@ std::string PublicDocumentsFolder() {
 
 std::string LocalAppDataFolder() {
   const char* data = getenv("XDG_DATA_HOME");
-  const char* sysroot = getenv("QEL_SYSROOT");
   // An elevated process may have inherited another user's variable.
-  if (data && data[0] == '/' && geteuid() != 0 && !(sysroot && *sysroot))
+  if (data && data[0] == '/' && geteuid() != 0 && SysrootFolder().empty())
     return WithTrailingSlash(data);
   std::string home = EffectiveUserHome();
   return home.empty() ? std::string() : home + ".local/share/";

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::vector<LogFile> ListLogFolder(const std::string& folder) {
-  std::vector<LogFile> files;
-  for (PlainFile& file : ListPlainFiles(folder))
-    files.push_back({std::move(file.path), file.modified_ns});
-  return files;
-}
-
 int Remove(const std::string& path) {
   return unlink(path.c_str()) == 0 ? 0 : errno;
 }
@@ -31,7 +24,7 @@ int Rename(const std::string& from, const std::string& to) {
 const LogSystem& RealLogSystem() {
   static const LogSystem system{.local_time = LocalTimeNow,
                                 .thread_id = CurrentThreadId,
-                                .list_files = ListLogFolder,
+                                .list_files = ListPlainFiles,
                                 .remove_file = Remove,
                                 .rename_file = Rename};
   return system;

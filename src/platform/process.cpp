@@ -193,7 +193,7 @@ pid_t OwnProcessId() {
 }
 
 bool ProcessExists(pid_t pid) {
-  return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+  return pid > 0 && !ProcessGone(pid);
 }
 
 long CurrentThreadId() {

@@ -110,9 +110,7 @@ bool FreeBytes(const std::string& path, int64_t* bytes) {
     }
     if (p == "/")
       break;
-    while (p.size() > 1 && p.back() == '/')
-      p.pop_back();
-    p = FolderOf(p);
+    p = FolderOf(WithoutTrailingSlash(p));
   }
   return false;
 }
