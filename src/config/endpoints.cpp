@@ -19,7 +19,7 @@ Endpoints DefaultEndpoints() {
 Endpoints ParseEndpoints(std::string_view xml) {
   Endpoints e = DefaultEndpoints();
   XmlDocument doc;
-  if (xml.empty() || !doc.SetDocument(xml) || !doc.FindElement("Endpoints"))
+  if (xml.empty() || !doc.SetDocumentBytes(xml) || !doc.FindElement("Endpoints"))
     return e;
   ReadChildText(doc, "ServiceBase", e.service_primary);
   ReadChildText(doc, "ServiceBaseSecondary", e.service_secondary);

@@ -1,7 +1,6 @@
 #include "config/language_table.h"
 
 #include "foundation/log.h"
-#include "foundation/text.h"
 #include "foundation/xml_document.h"
 #include "platform/locale_id.h"
 
@@ -117,11 +116,8 @@ bool LanguageTable::loadLangXML(const std::string& brand, const ResourceReader& 
 }
 
 bool LanguageTable::LoadLangText(std::string_view xml, const std::string& brand) {
-  // Bytes that are no UTF-8 become "?"; a zero byte ends the text.
-  std::string document = Utf8ToWide(xml);
   XmlDocument doc;
-  if (document.empty() || !doc.SetDocument(document) || !doc.FindElement("Lang") ||
-      !doc.IntoElement())
+  if (!doc.SetDocumentBytes(xml) || !doc.FindElement("Lang") || !doc.IntoElement())
     return false;
   // An empty brand would cut the maker's name out of every text.
   bool replace = !brand.empty() && Lower(brand) != "halvern";

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "foundation/log.h"
-#include "foundation/text.h"
 #include "foundation/xml_document.h"
 #include "machine/client_sign.h"
 #include "machine/save_folder.h"
@@ -170,9 +169,8 @@ bool LoadLocalXml(ProductConfig* config, const ProductConfigServices& services) 
     LOG_ERROR("[ERROR] LoadLocalXml, size error!");
     return false;
   }
-  // Bytes that are no UTF-8 become "?"; a zero byte ends the text.
   XmlDocument doc;
-  if (!doc.SetDocument(Utf8ToWide(bytes))) {
+  if (!doc.SetDocumentBytes(bytes)) {
     LOG_ERROR("[ERROR] LoadLocalXml err 3");
     return false;
   }

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "foundation/log.h"
-#include "foundation/text.h"
 #include "foundation/xml_document.h"
 #include "machine/client_sign.h"
 #include "machine/system_info.h"
@@ -119,8 +118,7 @@ bool ReadRuntimeDocument(const std::string& xml,
                          IConfigTelemetry* telemetry) {
   XmlDocument doc;
   // A reply cut short or an error page delivers nothing, not half a value.
-  // Bytes that are no UTF-8 become "?".
-  if (!doc.SetDocument(Utf8ToWide(xml))) {
+  if (!doc.SetDocumentBytes(xml)) {
     if (!xml.empty())
       LOG_WARN("[WARN] LoadServerXml, not a document, result=[%s].", doc.GetParseResult().c_str());
     return false;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "foundation/text.h"
+
 namespace {
 
 constexpr uint32_t kFirstChild = 0x80000000u;
@@ -602,6 +604,10 @@ XmlDocument::XmlDocument() {
 
 bool XmlDocument::SetDocument(const char* text) {
   return SetDocument(text ? std::string_view(text) : std::string_view());
+}
+
+bool XmlDocument::SetDocumentBytes(std::string_view bytes) {
+  return SetDocument(Utf8ToWide(bytes));
 }
 
 bool XmlDocument::SetDocument(std::string_view text) {

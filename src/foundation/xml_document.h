@@ -17,6 +17,9 @@ class XmlDocument {
   // document. True when there is exactly one root element and no error.
   bool SetDocument(const char* text);
   bool SetDocument(std::string_view text);
+  // The same for bytes from outside (a resource, a reply): sequences that
+  // are no UTF-8 become "?", and a zero byte ends the text.
+  bool SetDocumentBytes(std::string_view bytes);
   const std::string& GetDocument() const { return text_; }
   // The first parse error, then "No root element" or "Root element has
   // sibling", joined with ", "; empty for a well-formed document.
