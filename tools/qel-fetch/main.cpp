@@ -7,6 +7,7 @@
 
 #include "engine/download_status.h"
 #include "engine/downloader_manager.h"
+#include "engine/progress_line.h"
 #include "fetch_options.h"
 #include "fetch_tally.h"
 #include "foundation/log.h"
@@ -14,7 +15,6 @@
 #include "platform/log_system.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "progress_line.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/progress_line.h"
 #include "fetch_tally.h"
-#include "progress_line.h"
 
 namespace {
 

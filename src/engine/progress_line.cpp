@@ -1,4 +1,4 @@
-#include "progress_line.h"
+#include "engine/progress_line.h"
 
 #include <algorithm>
 #include <cinttypes>

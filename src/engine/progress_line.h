@@ -1,6 +1,7 @@
-// The texts qel-fetch shows: the progress bar and the summary line.
-#ifndef QEL_TOOLS_QEL_FETCH_PROGRESS_LINE_H_
-#define QEL_TOOLS_QEL_FETCH_PROGRESS_LINE_H_
+// The texts a download shows on a terminal: the progress bar and the
+// summary line.
+#ifndef QEL_ENGINE_PROGRESS_LINE_H_
+#define QEL_ENGINE_PROGRESS_LINE_H_
 
 #include <cstdint>
 #include <string>
@@ -21,4 +22,4 @@ std::string ProgressLine(int64_t downloaded, int64_t total, int64_t speed, int c
 // there" follows.
 std::string SummaryLine(int status, int64_t received, double seconds, int64_t alreadyThere);
 
-#endif  // QEL_TOOLS_QEL_FETCH_PROGRESS_LINE_H_
+#endif  // QEL_ENGINE_PROGRESS_LINE_H_
