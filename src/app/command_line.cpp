@@ -34,6 +34,14 @@ bool IsForkMode(const ArgumentMap& args) {
   return ArgumentValue(args, "OnlyForkInstallDependent") == "1";
 }
 
+bool IsSilentMode(const ArgumentMap& args) {
+  return ArgumentValue(args, "Silent") == "1";
+}
+
+bool IsHelpRequest(const ArgumentMap& args) {
+  return args.count("--help") || args.count("-h") || args.count("/?");
+}
+
 std::string ArgumentValue(const ArgumentMap& args, const std::string& key) {
   auto it = args.find(key);
   return it == args.end() ? std::string() : it->second;

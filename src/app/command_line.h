@@ -1,6 +1,6 @@
-// The installer's command line: key=value arguments. Only the fork-mode
-// keys are used ("OnlyForkInstallDependent", "HostLang", "HostVersion",
-// "HostHwnd").
+// The installer's command line: key=value arguments. The fork-mode keys
+// ("OnlyForkInstallDependent", "HostLang", "HostVersion", "HostHwnd"), and
+// "Silent" and "Lang" for a run without a window.
 #ifndef QEL_APP_COMMAND_LINE_H_
 #define QEL_APP_COMMAND_LINE_H_
 
@@ -19,6 +19,12 @@ ArgumentMap ParseCommandLine(const std::vector<std::string>& args);
 
 // Fork mode: "OnlyForkInstallDependent" is exactly "1".
 bool IsForkMode(const ArgumentMap& args);
+
+// Silent mode: "Silent" is exactly "1".
+bool IsSilentMode(const ArgumentMap& args);
+
+// "--help", "-h" or "/?".
+bool IsHelpRequest(const ArgumentMap& args);
 
 // The value of `key`, empty when absent.
 std::string ArgumentValue(const ArgumentMap& args, const std::string& key);

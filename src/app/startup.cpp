@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cstdio>
+
 #include "config/engine_endpoints.h"
 #include "config/language_table.h"
 #include "foundation/log.h"
@@ -22,10 +24,13 @@ void OpenLog(bool fork_mode) {
   LOG_INFO("[INFO] start, fork=[%d].", fork_mode ? 1 : 0);
 }
 
-// A fatal start-up error: the log line, and in normal mode the message box.
-int Fail(IUiHost& ui, bool fork_mode, const char* log_line, const char* message) {
+// A fatal start-up error: the log line, and in normal mode the message box;
+// a silent run has no box, only standard error.
+int Fail(IUiHost& ui, const InstallerState& s, const char* log_line, const char* message) {
   LOG_ERROR("%s", log_line);
-  if (!fork_mode)
+  if (s.silent)
+    fprintf(stderr, "%s\n", message);
+  else if (!s.fork_mode)
     ui.ShowErrorBox(message, "Error");
   return kExitFailed;
 }
@@ -76,7 +81,38 @@ int RunWindow(IUiHost& ui,
   return kExitOk;
 }
 
+int RunSilent(const StartupOptions& options,
+              InstallerState* s,
+              LanguageTable& texts,
+              InstanceLock& lock) {
+  LOG_INFO("[INFO] silent mode");
+  int code = options.run_silent ? options.run_silent(*s, texts) : kExitFailed;
+  lock.Release();
+  if (options.stop_engine)
+    options.stop_engine();
+  LOG_INFO("[INFO] exit! code=[%d]", code);
+  return code;
+}
+
 }  // namespace
+
+const char* InstallerUsage() {
+  return "Usage: qel-installer [KEY=VALUE]...\n"
+         "Downloads, verifies and installs the product; without arguments in its window.\n"
+         "\n"
+         "  Silent=1      the whole job without a window or dialog: download, verify and\n"
+         "                install the packages, then end (the product is not started);\n"
+         "                a progress line on standard error when it is a terminal;\n"
+         "                SIGINT or SIGTERM cancels, and the next run resumes\n"
+         "  Lang=CODE     with Silent=1: the installers' language (default: the machine's)\n"
+         "  --help        this text\n"
+         "\n"
+         "Exit codes: 0 installed; 1 failed; 2 a download failed; 3 an installer failed;\n"
+         "4 no package for this system; 13 canceled; 255 start-up failed (see the log,\n"
+         "hvQEL.log in the installer's temporary folder).\n"
+         "Fork mode (started by the installer itself): OnlyForkInstallDependent=1\n"
+         "HostLang=CODE HostVersion=A.B.C.D HostHwnd=N.\n";
+}
 
 std::string InstanceLockName(const std::string& product_name, bool fork_mode) {
   return product_name + "_qel" + (fork_mode ? "_fork" : "");
@@ -87,7 +123,12 @@ int RunInstaller(const std::vector<std::string>& args,
                  const StartupOptions& options,
                  InstallerState* s) {
   s->args = ParseCommandLine(args);
+  if (IsHelpRequest(s->args)) {
+    fputs(InstallerUsage(), stdout);
+    return kExitOk;
+  }
   s->fork_mode = IsForkMode(s->args);
+  s->silent = IsSilentMode(s->args) && !s->fork_mode;
   OpenLog(s->fork_mode);
   ConfigureEngineEndpoints(GetEndpoints(), &s->engine);
   if (options.install_crash_handler)
@@ -95,13 +136,13 @@ int RunInstaller(const std::vector<std::string>& args,
 
   bool elevated = options.is_elevated ? options.is_elevated() : IsElevated();
   if (!elevated)
-    return Fail(ui, s->fork_mode,
+    return Fail(ui, *s,
                 "[ERROR] You must be logged in as administrator when installing "
                 "this program.",
                 kNotAdmin);
 
   if (!LoadLocalXml(&s->config, options.config_services))
-    return Fail(ui, s->fork_mode, "[ERROR] LoadLocalXml failed!", "Load product xml error.");
+    return Fail(ui, *s, "[ERROR] LoadLocalXml failed!", "Load product xml error.");
 
   s->run_state.Configure(s->config.RunStateFile, s->fork_mode);
   s->run_state.ReadRunConfig();
@@ -111,7 +152,7 @@ int RunInstaller(const std::vector<std::string>& args,
   LanguageTable texts;
   ResourceReader read = options.read_resource ? options.read_resource : ReadOwnResource;
   if (!texts.loadLangXML(s->config.ProductBrand, read))
-    return Fail(ui, s->fork_mode, "[ERROR] loadLangXML failed!", "Load lang xml error.");
+    return Fail(ui, *s, "[ERROR] loadLangXML failed!", "Load lang xml error.");
 
   InstanceLock lock;
   int error = 0;
@@ -119,12 +160,16 @@ int RunInstaller(const std::vector<std::string>& args,
       lock.Acquire(InstanceLockName(s->config.ProductName, s->fork_mode), &error);
   if (taken == InstanceLock::kHeldElsewhere) {
     LOG_WARN("[WARN] Already exist PreInstance.");
-    if (!s->fork_mode)
+    if (s->silent)
+      fprintf(stderr, "another copy of the installer is running\n");
+    else if (!s->fork_mode)
       ui.ActivateRunningInstance(s->config.ProductName);
     return kExitFailed;
   }
   if (taken == InstanceLock::kFailed)
     LOG_WARN("[WARN] single instance lock failed, err=[%d].", error);
 
+  if (s->silent)
+    return RunSilent(options, s, texts, lock);
   return RunWindow(ui, options, s, texts, lock);
 }

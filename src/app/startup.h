@@ -18,6 +18,7 @@
 // What start-up builds and hands on.
 struct InstallerState {
   bool fork_mode = false;
+  bool silent = false;  // "Silent=1": the whole job without a window
   ArgumentMap args;
   ProductConfig config;
   RunState run_state;
@@ -38,7 +39,12 @@ struct StartupOptions {
   // The crash handler and the engine's stop; either may be left empty.
   std::function<void()> install_crash_handler;
   std::function<void()> stop_engine;
+  // Runs the job without a window (silent mode) once start-up is done and
+  // returns the exit code.
+  std::function<int(InstallerState& state, LanguageTable& texts)> run_silent;
 };
+
+class LanguageTable;
 
 // Exit codes.
 constexpr int kExitOk = 0;
@@ -51,6 +57,9 @@ int RunInstaller(const std::vector<std::string>& args,
                  IUiHost& ui,
                  const StartupOptions& options,
                  InstallerState* state);
+
+// What "--help" prints.
+const char* InstallerUsage();
 
 // The single-instance lock's name: product name + "_qel" (+ "_fork").
 std::string InstanceLockName(const std::string& product_name, bool fork_mode);

@@ -33,6 +33,30 @@ TEST(CommandLine, ForkModeOnlyForTheValueOne) {
     EXPECT_EQ(IsForkMode(ParseCommandLine(c.args)), c.fork) << ::testing::PrintToString(c.args);
 }
 
+TEST(CommandLine, SilentModeAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    bool silent;
+    bool help;
+  } cases[] = {
+      {{}, false, false},
+      {{"Silent=1"}, true, false},
+      {{"Silent=1", "Lang=de"}, true, false},
+      {{"Silent=0"}, false, false},
+      {{"Silent"}, false, false},
+      {{"silent=1"}, false, false},
+      {{"Silent=1", "Silent=0"}, false, false},
+      {{"--help"}, false, true},
+      {{"-h"}, false, true},
+      {{"/?"}, false, true},
+  };
+  for (const Case& c : cases) {
+    ArgumentMap map = ParseCommandLine(c.args);
+    EXPECT_EQ(IsSilentMode(map), c.silent) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(IsHelpRequest(map), c.help) << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(CommandLine, TextKeepsItsCharacters) {
   ArgumentMap args = ParseCommandLine({"HostLang=Français", "HostLang2=\xff\xfe"});
   EXPECT_EQ(args.at("HostLang"), "Français");
