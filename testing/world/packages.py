@@ -81,26 +81,26 @@ class Packages:
             self._facts[path] = (key, facts)
         return facts
 
-    def _runtime_keys(self, base):
-        path = self.path(MAIN["file"])
+    def _offer(self, package, base):
+        """The facts of a package with its address under `base`; None when
+        it is not served."""
+        path = self.path(package["file"])
         if path is None:
             return None
-        facts = self._file_facts(path)
-        url = base + MAIN["file"]
-        return {"name": MAIN["name"], "version": facts["version"],
-                "process_name": MAIN["exe"], "download_url": url, "md5": facts["md5"],
-                "history_md5_32": "", "download_url_x64": url, "md5_64": facts["md5"],
-                "history_md5_64": "", "filesize": facts["filesize"]}
+        return dict(self._file_facts(path), url=base + package["file"])
 
-    def _bind_keys(self, base):
-        path = self.path(BOUND["file"])
-        if path is None:
-            return None
-        facts = self._file_facts(path)
-        url = base + BOUND["file"]
+    @staticmethod
+    def _runtime_keys(p):
+        return {"name": MAIN["name"], "version": p["version"], "process_name": MAIN["exe"],
+                "download_url": p["url"], "md5": p["md5"], "history_md5_32": "",
+                "download_url_x64": p["url"], "md5_64": p["md5"], "history_md5_64": "",
+                "filesize": p["filesize"]}
+
+    @staticmethod
+    def _bind_keys(p):
         return {"ProductID": BOUND["id"], "ProductName": BOUND["name"],
-                "ProductExe": BOUND["exe"], "Url_Down": url, "Url_Downx64": url,
-                "md5": facts["md5"], "md5_64": facts["md5"], "filesize": facts["filesize"],
+                "ProductExe": BOUND["exe"], "Url_Down": p["url"], "Url_Downx64": p["url"],
+                "md5": p["md5"], "md5_64": p["md5"], "filesize": p["filesize"],
                 "ForceInstall": "true"}
 
     @staticmethod
@@ -119,8 +119,9 @@ class Packages:
         if not port:
             return None
         base = "%s://%s:%d/packages/" % (scheme, address, port)
-        runtime = self._runtime_keys(base)
-        bind = self._bind_keys(base)
+        main, bound = self._offer(MAIN, base), self._offer(BOUND, base)
+        runtime = None if main is None else self._runtime_keys(main)
+        bind = None if bound is None else self._bind_keys(bound)
         with self._lock:
             if runtime is not None:
                 runtime = self._apply(runtime, self._runtime)
