@@ -4,6 +4,9 @@ listening address through the control paths under /__world/.
 
 Paths:
   /files/NAME               the file NAME of the root
+  /packages/NAME            the demo product's package NAME (world.py
+                            --packages; see packages.py), served as /files/
+  /packages/xml/ANY.xml     the runtime document offering those packages
   /redirect/N/NAME          N redirects (302), then /files/NAME
   /to/ADDRESS/NAME          a redirect to /files/NAME on another world address
   /loop/NAME                a redirect to itself, for ever
@@ -20,6 +23,7 @@ Paths:
                             per world address, how many client connections
                             asked for N (with method M only)
   /__world/echo             POST: the request's headers and body sent back
+  /__world/runtime[/clear]  overrides of the runtime document (packages.py)
 
 A rule: {"file": NAME, "fault": KIND, "address": A (optional: only requests
 to that world address), "method": M (optional: only GET or only HEAD),
@@ -192,8 +196,9 @@ def _journal_entry(h):
 class CdnRole:
     name = "cdn"
 
-    def __init__(self, root):
+    def __init__(self, root, packages=None):
         self.root = root
+        self.packages = packages
         self.faults = FaultTable()
         self.journal = Journal()
         self.listeners = None
@@ -212,6 +217,10 @@ class CdnRole:
             return world_server.send(h, 405, b"method not allowed\n")
         if len(parts) == 2 and parts[0] == "files":
             return self._serve_file(h, parts[1])
+        if len(parts) == 2 and parts[0] == "packages":
+            return self._serve_package(h, parts[1])
+        if len(parts) == 3 and parts[0] == "packages" and parts[1] == "xml":
+            return self._serve_runtime(h, parts[2])
         if len(parts) == 3 and parts[0] == "redirect" and parts[1].isdigit():
             hops = int(parts[1])
             target = "/redirect/%d/%s" % (hops - 1, parts[2]) if hops > 1 else "/files/" + parts[2]
@@ -256,6 +265,13 @@ class CdnRole:
             elif parts == ["release"] and h.command == "POST":
                 self.faults.release((json.loads(body) if body else {}).get("file"))
                 answer = {"ok": True}
+            elif parts == ["runtime"] and self.packages is not None:
+                if h.command == "POST":
+                    self.packages.override(json.loads(body or b"{}"))
+                answer = self.packages.overrides()
+            elif parts == ["runtime", "clear"] and self.packages is not None:
+                self.packages.clear()
+                answer = {"ok": True}
             elif parts == ["journal"]:
                 answer = self.journal.get(query.get("file", [""])[0])
             elif parts == ["connections"]:
@@ -278,6 +294,27 @@ class CdnRole:
         path = os.path.join(self.root, name)
         if name in ("", ".", "..") or "/" in name or not os.path.isfile(path):
             return world_server.send(h, 404, b"not found\n")
+        self._serve_path(h, name, path)
+
+    def _serve_package(self, h, name):
+        path = self.packages.path(name) if self.packages is not None else None
+        if path is None:
+            return world_server.send(h, 404, b"not found\n")
+        self._serve_path(h, name, path)
+
+    def _serve_runtime(self, h, name):
+        """The runtime document, journaled under xml/NAME."""
+        document = None
+        if self.packages is not None and name.endswith(".xml"):
+            document = self.packages.document(h.server.scheme, h.local_address)
+        entry = _journal_entry(h)
+        entry["status"] = 404 if document is None else 200
+        self.journal.add("xml/" + name, entry)
+        if document is None:
+            return world_server.send(h, 404, b"not found\n")
+        world_server.send(h, 200, document, headers=[("Content-Type", "text/xml")])
+
+    def _serve_path(self, h, name, path):
         address = h.local_address
         real_size = os.path.getsize(path)
         size = self.faults.size_of(name, address)

@@ -12,7 +12,10 @@ Paths after /TENANT:
   /BASE/v5/product/get-relation-pid/ID   GET with a token: {"data": []}
   /BASE/v3/downloader/strategy/preheat   GET with a token: no preheat
   /BASE/v3/downloader/strategy           GET with a token: no strategy
-  /rest/v2/downloader/runtime/           GET: 404 until scripted
+  /rest/v2/downloader/runtime/           GET: 404 until scripted; for the
+                                         tenant "products", the runtime
+                                         document of the demo packages
+                                         (packages.py)
   .../xml/NAME.xml                       GET: 404 until scripted
 A query without a valid "Authorization: Bearer" token gets "code" 401.
 
@@ -39,9 +42,11 @@ import json
 import threading
 import urllib.parse
 
+import packages
 import world_server
 
 APP_SECRET = "Zx8mWq3Nv7RtLp2Kb6Hc9Yd4Gf5Js1Ua0E"
+RUNTIME_PATH = "/rest/v2/downloader/runtime/"
 QUERY_PATHS = ("/v5/product/get-relation-pid/", "/v3/downloader/strategy")
 
 
@@ -70,7 +75,8 @@ class _Tenant:
 class ServiceRole:
     name = "service"
 
-    def __init__(self):
+    def __init__(self, demo_packages=None):
+        self.packages = demo_packages
         self._lock = threading.Lock()
         self._tenants = {}
         self._issued = 0
@@ -134,6 +140,11 @@ class ServiceRole:
     # Default answers ---------------------------------------------------------
 
     def _default(self, h, tenant, path, body):
+        if (tenant == packages.SERVICE_TENANT and path == RUNTIME_PATH and h.command == "GET"
+                and self.packages is not None):
+            document = self.packages.document(h.server.scheme, h.local_address)
+            if document is not None:
+                return _send(h, 200, document, "text/xml")
         if path.endswith("/v3/user/client/token") and h.command == "POST":
             return self._token(h, tenant, body)
         if any(p in path for p in QUERY_PATHS) and h.command == "GET":

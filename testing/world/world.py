@@ -13,7 +13,9 @@ made at start with the openssl command; clients verify against its ca.pem.
 
 Options: --root DIR (files of the CDN; default: files/ beside the state
 file), --addresses A,B,... , --roles cdn,... , --port ROLE.SCHEME=N (a fixed
-port instead of a free one), --lifetime SECONDS (end on its own after that).
+port instead of a free one), --lifetime SECONDS (end on its own after that),
+--packages DIR (the demo product's packages: the CDN serves them and the
+runtime document offers them, see packages.py).
 
 The state file (JSON) says where everything is: pid, root, addresses, ca,
 host (a name the certificate carries), and per role its http and https
@@ -33,14 +35,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cdn  # noqa: E402
 import httpdns  # noqa: E402
+import packages  # noqa: E402
 import service  # noqa: E402
 import world_server  # noqa: E402
 import world_tls  # noqa: E402
 
 DEFAULT_ADDRESSES = ",".join("127.0.0.%d" % i for i in range(2, 10))
-ROLES = {"cdn": lambda args: cdn.CdnRole(args.root)}
+ROLES = {"cdn": lambda args: cdn.CdnRole(args.root, args.packages)}
 ROLES["httpdns"] = lambda args: httpdns.HttpDnsRole()
-ROLES["service"] = lambda args: service.ServiceRole()
+ROLES["service"] = lambda args: service.ServiceRole(args.packages)
 
 
 def _parse_args(argv):
@@ -52,10 +55,12 @@ def _parse_args(argv):
     parser.add_argument("--roles", default=",".join(ROLES))
     parser.add_argument("--port", action="append", default=[])
     parser.add_argument("--lifetime", type=float, default=0)
+    parser.add_argument("--packages")
     args = parser.parse_args(argv)
     args.state = os.path.abspath(args.state)
     folder = os.path.dirname(args.state)
     args.root = os.path.abspath(args.root or os.path.join(folder, "files"))
+    args.packages = packages.Packages(os.path.abspath(args.packages) if args.packages else None)
     args.addresses = [a for a in args.addresses.split(",") if a]
     args.roles = [r for r in args.roles.split(",") if r]
     for role in args.roles:
@@ -108,7 +113,8 @@ def run(args):
     signal.signal(signal.SIGTERM, lambda *_: done.set())
     signal.signal(signal.SIGINT, lambda *_: done.set())
     roles, state = [], {"pid": os.getpid(), "root": args.root, "addresses": args.addresses,
-                        "ca": tls["ca"], "host": world_tls.SERVER_NAMES[0], "roles": {}}
+                        "ca": tls["ca"], "host": world_tls.SERVER_NAMES[0], "roles": {},
+                        "packages": args.packages.folder}
     for name in args.roles:
         role = ROLES[name](args)
         role.listeners = world_server.Listeners(
@@ -118,6 +124,8 @@ def run(args):
         roles.append(role)
         state["roles"][name] = {"http": role.listeners.port("http"),
                                 "https": role.listeners.port("https")}
+    if "cdn" in state["roles"]:
+        args.packages.cdn_port = dict(state["roles"]["cdn"])
     _write_state(args.state, state)
     print("world: listening, state in " + args.state, flush=True)
     done.wait(args.lifetime or None)
