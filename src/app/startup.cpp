@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/engine_endpoints.h"
+#include "config/engine_waits.h"
 #include "config/language_table.h"
 #include "foundation/log.h"
 #include "platform/instance_lock.h"
@@ -131,6 +132,7 @@ int RunInstaller(const std::vector<std::string>& args,
   s->silent = IsSilentMode(s->args) && !s->fork_mode;
   OpenLog(s->fork_mode);
   ConfigureEngineEndpoints(GetEndpoints(), &s->engine);
+  ConfigureEngineWaits(&s->engine.timing, options.read_resource);
   if (options.install_crash_handler)
     options.install_crash_handler();
 

@@ -1,6 +1,7 @@
 // The waits of the download engine, in one record, so that tests can make a
 // fault run in seconds what takes minutes in the field. Production code never
-// changes them.
+// changes them; an installer that a test stamped carries its own (see
+// config/engine_waits.h).
 #ifndef QEL_ENGINE_ENGINE_TIMING_H_
 #define QEL_ENGINE_ENGINE_TIMING_H_
 
