@@ -8,6 +8,7 @@
 #include "engine/file_md5.h"
 #include "engine/multi_downloader.h"
 #include "engine/range_plan.h"
+#include "foundation/digest.h"
 #include "foundation/log.h"
 #include "net/curl_text.h"
 #include "net/remote_size.h"

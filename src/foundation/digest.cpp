@@ -1,6 +1,7 @@
 #include "foundation/digest.h"
 
 #include <openssl/evp.h>
+#include <strings.h>
 
 struct Digest::Context {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -46,4 +47,26 @@ std::string Sha256Hex(std::string_view data, bool upper) {
   Digest d(Digest::kSha256);
   d.Update(data);
   return ToHex(d.Final(), upper);
+}
+
+bool Md5ListContains(const std::string& accepted, const std::string& digest) {
+  if (digest.empty())
+    return false;
+  std::string_view rest = accepted;
+  for (;;) {
+    size_t comma = rest.find(',');
+    std::string_view piece = rest.substr(0, comma);
+    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
+      piece.remove_prefix(1);
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t'))
+      piece.remove_suffix(1);
+    if (piece.size() == digest.size() &&
+        strncasecmp(piece.data(), digest.data(), digest.size()) == 0) {
+      return true;
+    }
+    if (comma == std::string_view::npos)
+      break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
 }

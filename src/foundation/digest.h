@@ -31,4 +31,8 @@ std::string ToHex(std::string_view bytes, bool upper);
 std::string Md5Hex(std::string_view data, bool upper = true);
 std::string Sha256Hex(std::string_view data, bool upper = false);
 
+// Whether `digest` is one of the digests of `accepted` (separated by ",",
+// blanks around them ignored, case ignored). An empty digest never matches.
+bool Md5ListContains(const std::string& accepted, const std::string& digest);
+
 #endif  // QEL_FOUNDATION_DIGEST_H_

@@ -48,8 +48,10 @@ class RetryPolicy {
                                std::atomic<int32_t>* download_retries);
   // An installation ended with an installer exit code. For kRetry the
   // caller waits delayMs (ending running copies of the product first) and
-  // then calls QueueInstallRetry.
+  // then calls QueueInstallRetry. The retry counts in the total as soon as
+  // it is decided, so that the total never passes kMaxTotalRetries.
   RetryStep OnInstallFinished(int code, int install_retries, bool must_install);
+  // The package joins the retry list and its install counter grows.
   void QueueInstallRetry(int product_id, std::atomic<int32_t>* install_retries);
 
   // The packages queued since the last call, in order.
@@ -60,6 +62,9 @@ class RetryPolicy {
   bool trayExitRequested() const { return tray_exit_; }
 
  private:
+  // No retry left: end the run, skip an optional package or fail.
+  RetryStep EndStep(RetryStep step, bool must_succeed) const;
+
   const bool fork_mode_;
   std::atomic<bool> tray_exit_{false};
   mutable std::mutex lock_;

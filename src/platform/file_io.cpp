@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+
+#include "foundation/digest.h"
 
 int SystemErrorFromErrno(int error) {
   switch (error) {
@@ -145,6 +148,23 @@ int ReadFileAt(int fd, int64_t offset, void* data, size_t length, size_t* done) 
     *done += static_cast<size_t>(n);
   }
   return kErrorSuccess;
+}
+
+std::string Md5OfDescriptor(int fd) {
+  constexpr size_t kBlock = 1 << 20;
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  Digest md5(Digest::kMd5);
+  int64_t offset = 0;
+  for (;;) {
+    size_t done = 0;
+    if (ReadFileAt(fd, offset, block.get(), kBlock, &done) != kErrorSuccess)
+      return std::string();
+    if (done == 0)
+      break;
+    md5.Update(block.get(), done);
+    offset += static_cast<int64_t>(done);
+  }
+  return ToHex(md5.Final(), true);
 }
 
 int SyncFileData(int fd) {

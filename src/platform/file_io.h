@@ -52,6 +52,10 @@ int WriteFileAt(int fd, int64_t offset, const void* data, size_t length);
 // Reads up to `length` bytes at `offset` into `data`; `*done` says how many.
 int ReadFileAt(int fd, int64_t offset, void* data, size_t length, size_t* done);
 
+// The MD5 of the file's whole content, read from offset 0 without moving the
+// file position, as 32 upper-case hex digits; empty when a read fails.
+std::string Md5OfDescriptor(int fd);
+
 // Writes the file's data to the device and waits for it.
 int SyncFileData(int fd);
 // Starts writing a byte range to the device without waiting, so that a

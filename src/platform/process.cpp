@@ -134,18 +134,22 @@ bool SpawnProcess(const std::vector<std::string>& argv,
   return true;
 }
 
-WaitResult WaitProcess(pid_t pid, int timeout_ms, int* exit_code) {
+WaitResult WaitProcessStatus(pid_t pid, int timeout_ms, int* status) {
   if (timeout_ms >= 0 && !WaitEnded(pid, timeout_ms, ChildEnded))
     return WaitResult::kTimeout;
-  int status = 0;
   pid_t rc;
   do {
-    rc = waitpid(pid, &status, 0);
+    rc = waitpid(pid, status, 0);
   } while (rc < 0 && errno == EINTR);
-  if (rc != pid)
-    return WaitResult::kFailed;
-  *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return WaitResult::kExited;
+  return rc == pid ? WaitResult::kExited : WaitResult::kFailed;
+}
+
+WaitResult WaitProcess(pid_t pid, int timeout_ms, int* exit_code) {
+  int status = 0;
+  WaitResult result = WaitProcessStatus(pid, timeout_ms, &status);
+  if (result == WaitResult::kExited)
+    *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
 }
 
 std::vector<ProcessInfo> ListProcesses() {

@@ -27,6 +27,8 @@ enum class WaitResult { kExited, kTimeout, kFailed };
 // Waits for a child; `timeout_ms` < 0 waits for ever. The exit code is the
 // process's status, or 128 + the signal that ended it.
 WaitResult WaitProcess(pid_t pid, int timeout_ms, int* exit_code);
+// The same with the raw wait status (WIFEXITED, WTERMSIG ...).
+WaitResult WaitProcessStatus(pid_t pid, int timeout_ms, int* status);
 
 struct ProcessInfo {
   pid_t pid = 0;

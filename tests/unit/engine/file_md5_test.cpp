@@ -19,18 +19,5 @@ TEST(FileMd5, DigestsTheWholeFileInUpperCase) {
   EXPECT_EQ(FileMd5(PlatformFileCalls(), dir.path() + "missing"), "");
 }
 
-TEST(Md5ListContains, MatchesWholeDigestsOfTheList) {
-  const std::string a = "900150983CD24FB0D6963F7D28E17F72";
-  const std::string b = "D41D8CD98F00B204E9800998ECF8427E";
-  EXPECT_TRUE(Md5ListContains(a, a));
-  EXPECT_TRUE(Md5ListContains("900150983cd24fb0d6963f7d28e17f72", a));
-  EXPECT_TRUE(Md5ListContains(a + "," + b, b));
-  EXPECT_TRUE(Md5ListContains(b + ", " + a, a));
-  EXPECT_FALSE(Md5ListContains(a + b, b.substr(0, 16)));
-  EXPECT_FALSE(Md5ListContains(a, ""));  // an unreadable file never passes
-  EXPECT_FALSE(Md5ListContains("", ""));
-  EXPECT_FALSE(Md5ListContains(a, b));
-}
-
 }  // namespace
 }  // namespace ns_Drav

@@ -1,0 +1,215 @@
+#include "platform/checked_run.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "foundation/digest.h"
+#include "platform/file_io.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset() {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+CheckedRunResult Failure(CheckedRunStatus status, int error) {
+  CheckedRunResult result;
+  result.status = status;
+  result.system_error = error;
+  return result;
+}
+
+// Size and digest, both read from the descriptor that will run. False with
+// `failure` filled when the file is not the expected one.
+bool CheckFile(int fd, const CheckedRunRequest& request, CheckedRunResult* failure) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *failure = Failure(CheckedRunStatus::kOpenFailed, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *failure = Failure(CheckedRunStatus::kOpenFailed, EINVAL);
+    return false;
+  }
+  if (request.expected_size >= 0 && st.st_size != request.expected_size) {
+    *failure = Failure(CheckedRunStatus::kCheckFailed, EINVAL);
+    return false;
+  }
+  if (!request.md5.empty()) {
+    std::string digest = Md5OfDescriptor(fd);
+    if (digest.empty() || !Md5ListContains(request.md5, digest)) {
+      *failure = Failure(CheckedRunStatus::kCheckFailed, digest.empty() ? EIO : EINVAL);
+      return false;
+    }
+  }
+  return true;
+}
+
+// In the child between fork and exec: async-signal-safe calls only. The
+// program starts with default signal handling and an empty mask, and gets
+// the descriptor without close-on-exec so that an interpreter can read it.
+[[noreturn]] void ExecChild(int fd, char* const* argv, int report_fd) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = 0;
+  if (fcntl(fd, F_SETFD, 0) != 0) {
+    error = errno;
+  } else {
+    fexecve(fd, argv, environ);
+    error = errno;
+  }
+  ssize_t ignored = write(report_fd, &error, sizeof(error));
+  (void)ignored;
+  _exit(127);
+}
+
+// Starts the descriptor's program. 0 or the errno value of the failing step,
+// in this process or in the child before its exec.
+int StartChild(int fd, const CheckedRunRequest& request, pid_t* pid) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(request.path.c_str()));
+  for (const std::string& arg : request.args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  // The write end closes on a successful exec: end of file means started.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return errno;
+  Descriptor read_end(report[0]);
+  Descriptor write_end(report[1]);
+  // No handler of ours may run in the child before its exec.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  *pid = fork();
+  int fork_error = errno;
+  if (*pid == 0)
+    ExecChild(fd, argv.data(), write_end.get());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (*pid < 0)
+    return fork_error;
+  write_end.Reset();
+
+  int child_error = 0;
+  ssize_t n;
+  do {
+    n = read(read_end.get(), &child_error, sizeof(child_error));
+  } while (n < 0 && errno == EINTR);
+  if (n == 0)
+    return 0;
+  int status = 0;
+  WaitProcessStatus(*pid, -1, &status);
+  return n == static_cast<ssize_t>(sizeof(child_error)) && child_error != 0 ? child_error : EIO;
+}
+
+// The exception code a Windows program would have ended with.
+int CodeOfSignal(int sig) {
+  uint32_t code;
+  switch (sig) {
+    case SIGSEGV:
+      code = 0xC0000005;  // access violation
+      break;
+    case SIGBUS:
+      code = 0xC0000006;  // in-page error
+      break;
+    case SIGILL:
+      code = 0xC000001D;  // illegal instruction
+      break;
+    case SIGFPE:
+      code = 0xC0000094;  // integer divide by zero
+      break;
+    case SIGABRT:
+      code = 0xC0000409;  // fail fast
+      break;
+    default:
+      code = 0xC0000000u | static_cast<uint32_t>(sig);
+      break;
+  }
+  return static_cast<int>(code);
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status))
+    return static_cast<int8_t>(WEXITSTATUS(status));
+  return CodeOfSignal(WTERMSIG(status));
+}
+
+// A child that is no longer waited for is still reaped when it ends.
+void ReapLater(pid_t pid) {
+  try {
+    std::thread([pid] {
+      int status = 0;
+      WaitProcessStatus(pid, -1, &status);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the child stays a zombie until this process ends.
+  }
+}
+
+}  // namespace
+
+CheckedRunResult RunCheckedProgram(const CheckedRunRequest& request) {
+  Descriptor fd(open(request.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0)
+    return Failure(CheckedRunStatus::kOpenFailed, errno);
+  CheckedRunResult failure;
+  if (!CheckFile(fd.get(), request, &failure))
+    return failure;
+
+  pid_t pid = 0;
+  int error = StartChild(fd.get(), request, &pid);
+  if (error != 0)
+    return Failure(CheckedRunStatus::kStartFailed, error);
+
+  int slice = request.wait_slice_ms > 0 ? request.wait_slice_ms : 1;
+  for (;;) {
+    if (request.stop && request.stop->load()) {
+      ReapLater(pid);
+      return Failure(CheckedRunStatus::kStopped, 0);
+    }
+    int status = 0;
+    WaitResult waited = WaitProcessStatus(pid, slice, &status);
+    if (waited == WaitResult::kTimeout)
+      continue;
+    if (waited == WaitResult::kFailed) {
+      // Someone else reaped the child: its code is lost.
+      return Failure(CheckedRunStatus::kStartFailed, errno);
+    }
+    CheckedRunResult result;
+    result.status = CheckedRunStatus::kExited;
+    result.exit_code = ExitCodeOf(status);
+    return result;
+  }
+}
