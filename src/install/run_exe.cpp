@@ -17,6 +17,9 @@ std::string DigestList(const std::string& list) {
     if (end == std::string::npos)
       end = list.size();
     std::string digest = list.substr(begin, end - begin);
+    size_t first = digest.find_first_not_of(" \t");
+    size_t last = digest.find_last_not_of(" \t");
+    digest = first == std::string::npos ? std::string() : digest.substr(first, last - first + 1);
     bool hex = digest.size() == 32;
     for (char& c : digest) {
       hex = hex && isxdigit(static_cast<unsigned char>(c));

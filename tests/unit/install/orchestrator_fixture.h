@@ -143,6 +143,9 @@ class OrchestratorTest : public ::testing::Test {
     std::filesystem::create_directories(config_.ConfigFolder);
   }
 
+  // The process log lives outside every test's sandbox.
+  static void SetUpTestSuite() { LogWatch().Start("install_orchestrator_test"); }
+
   std::string Root(int disk) const { return volumes_.disks[disk].root; }
 
   QelMgr& Make() {

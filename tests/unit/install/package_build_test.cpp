@@ -51,26 +51,98 @@ TEST_F(PackageBuildTest, ArchitectureAndAddressOfTheMainPackage) {
     const char* md5;
   } cases[] = {
       // 32-bit system: the server's x86 package, its size known.
-      {{false, false}, "", "", "https://s/x64.bin", "", "https://s/d64", "https://s/x86.bin", "",
-       "32", "https://s/x86.bin", "m32,h32"},
+      {{false, false},
+       "",
+       "",
+       "https://s/x64.bin",
+       "",
+       "https://s/d64",
+       "https://s/x86.bin",
+       "",
+       "32",
+       "https://s/x86.bin",
+       "m32,h32"},
       // The local x86 address when told so, even with a server address.
-      {{false, false}, "", "", "", "", "", "https://s/x86.bin", "1", "32",
-       "https://local.example/x86/setup.bin", "m32,h32"},
-      {{true, false}, "", "", "https://s/x64.bin", "", "https://s/d64", "https://s/x86.bin", "",
-       "64", "https://s/x64.bin", "m64,h64"},
+      {{false, false},
+       "",
+       "",
+       "",
+       "",
+       "",
+       "https://s/x86.bin",
+       "1",
+       "32",
+       "https://local.example/x86/setup.bin",
+       "m32,h32"},
+      {{true, false},
+       "",
+       "",
+       "https://s/x64.bin",
+       "",
+       "https://s/d64",
+       "https://s/x86.bin",
+       "",
+       "64",
+       "https://s/x64.bin",
+       "m64,h64"},
       // A dependent without an x64 address makes every package 32-bit.
-      {{true, false}, "", "", "https://s/x64.bin", "", "", "https://s/x86.bin", "", "32",
-       "https://s/x86.bin", "m32,h32"},
-      {{true, true}, "", "", "", "https://s/arm.bin", "https://s/d64", "https://s/x86.bin", "",
-       "64", "https://s/arm.bin", "ma,ha"},
-      {{true, true}, "", "", "https://s/x64.bin", "", "https://s/d64", "https://s/x86.bin", "",
-       "64", "https://s/x64.bin", "m64,h64"},
+      {{true, false},
+       "",
+       "",
+       "https://s/x64.bin",
+       "",
+       "",
+       "https://s/x86.bin",
+       "",
+       "32",
+       "https://s/x86.bin",
+       "m32,h32"},
+      {{true, true},
+       "",
+       "",
+       "",
+       "https://s/arm.bin",
+       "https://s/d64",
+       "https://s/x86.bin",
+       "",
+       "64",
+       "https://s/arm.bin",
+       "ma,ha"},
+      {{true, true},
+       "",
+       "",
+       "https://s/x64.bin",
+       "",
+       "https://s/d64",
+       "https://s/x86.bin",
+       "",
+       "64",
+       "https://s/x64.bin",
+       "m64,h64"},
       // No x64 address in the end: the server's x86, then the local x86
       // address, accepting the x86 digests.
-      {{true, false}, "", "1", "https://s/x64.bin", "", "https://s/d64", "https://s/x86.bin", "",
-       "64", "https://s/x86.bin", "m32,h32,h64"},
-      {{true, false}, "", "1", "https://s/x64.bin", "", "https://s/d64", "", "", "64",
-       "https://local.example/x86/setup.bin", "m32,h32,h64"},
+      {{true, false},
+       "",
+       "1",
+       "https://s/x64.bin",
+       "",
+       "https://s/d64",
+       "https://s/x86.bin",
+       "",
+       "64",
+       "https://s/x86.bin",
+       "m32,h32,h64"},
+      {{true, false},
+       "",
+       "1",
+       "https://s/x64.bin",
+       "",
+       "https://s/d64",
+       "",
+       "",
+       "64",
+       "https://local.example/x86/setup.bin",
+       "m32,h32,h64"},
   };
   for (const Case& c : cases) {
     arch_ = c.arch;
@@ -94,8 +166,8 @@ TEST_F(PackageBuildTest, ArchitectureAndAddressOfTheMainPackage) {
     EXPECT_EQ(Product()->targetVersion, "2.1.0");
     EXPECT_EQ(size_queries_.back(), c.url);
     const PackageTask& dep = mgr_->packages().back();
-    EXPECT_EQ(dep.url, std::string(c.bits) == "32" ? "https://srv.example/300/x86.bin"
-                                                    : c.dependent_x64);
+    EXPECT_EQ(dep.url,
+              std::string(c.bits) == "32" ? "https://srv.example/300/x86.bin" : c.dependent_x64);
   }
 }
 
@@ -143,17 +215,17 @@ TEST_F(PackageBuildTest, ForkDependentsAndTheInstalledCompanion) {
       ids.push_back(t.productId);
     EXPECT_TRUE(mgr.has_fork_dependents());
     EXPECT_EQ(mgr.remote_package_size(), 4096);  // asked in both modes
+    std::vector<int> expected = {5793, 10819, 302};
     if (fork_mode)
-      EXPECT_EQ(ids, (std::vector<int>{300}));
-    else
-      EXPECT_EQ(ids, (std::vector<int>{5793, 10819, 302}));
+      expected = {300};
+    EXPECT_EQ(ids, expected);
   }
   // The companion is installed: its item is skipped.
-  std::string exe = box_.Path("/opt/lumo");
+  std::string exe = box_.Path("/lumo");
   WriteFile(exe, "x");
   RegKey key;
-  ASSERT_TRUE(key.Create(RegRoot::kLocalMachine, "Software\\Halvern\\Halvern Lumo Center",
-                         RegView::k64));
+  ASSERT_TRUE(
+      key.Create(RegRoot::kLocalMachine, "Software\\Halvern\\Halvern Lumo Center", RegView::k64));
   key.WriteString("InstallName", exe);
   fork_mode_ = false;
   QelMgr& mgr = Make();
@@ -219,11 +291,8 @@ TEST_F(PackageBuildTest, ResumedTempFileKeptOnlyWhenItIsThisPackagesOwn) {
     bool folder_kept;
     bool file_left;
   } cases[] = {
-      {kLarge, true, true},
-      {kSmall, false, false},
-      {kOtherName, false, true},
-      {kLink, false, true},
-      {kNotResumed, false, true},
+      {kLarge, true, true}, {kSmall, false, false},     {kOtherName, false, true},
+      {kLink, false, true}, {kNotResumed, false, true},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(temp);
@@ -252,8 +321,9 @@ TEST_F(PackageBuildTest, ResumedTempFileKeptOnlyWhenItIsThisPackagesOwn) {
     SCOPED_TRACE(c.kind);
     EXPECT_EQ(mgr.config().ConfigFolder == folder, c.folder_kept);
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(named)), c.file_left);
-    if (c.kind == kLink)
+    if (c.kind == kLink) {
       EXPECT_TRUE(std::filesystem::exists(box_.Path("/big")));
+    }
     std::filesystem::remove(named);
   }
 }
@@ -270,8 +340,8 @@ TEST_F(PackageBuildTest, InstallSpaceCountsThePackageFiveTimesOnItsOwnDisk) {
     bool with_install;
     bool ok;
   } cases[] = {
-      {1, 499, true, false}, {1, 500, true, true},   {2, 400, true, true},
-      {2, 399, true, false}, {2, 100, false, true},  {2, 99, false, false},
+      {1, 499, true, false}, {1, 500, true, true},  {2, 400, true, true},
+      {2, 399, true, false}, {2, 100, false, true}, {2, 99, false, false},
   };
   for (const Case& c : cases) {
     volumes_.disks[c.disk].free = c.free;
@@ -294,8 +364,8 @@ TEST_F(PackageBuildTest, StorageFollowsTheInstallFolderWhenTold) {
   EXPECT_EQ(mgr.packages()[0].saveFolder, e_download);
   EXPECT_TRUE(std::filesystem::is_directory(e_download));
   mgr.UpdateInstallerStorageFolder();
-  EXPECT_TRUE(log_.Contains("[INFO] UpdateInstallerStorageFolder: folder unchanged=[" +
-                            e_download + "]."));
+  EXPECT_TRUE(
+      log_.Contains("[INFO] UpdateInstallerStorageFolder: folder unchanged=[" + e_download + "]."));
   run_state_.install_path = "/nowhere/at/all/";
   mgr.UpdateInstallerStorageFolder();
   EXPECT_EQ(mgr.config().ConfigFolder, e_download);

@@ -16,7 +16,8 @@ TEST_F(OrchestratorTest, PreparationChoosesFromServerOrLocal) {
   } cases[] = {
       {"90", 240, "1", "", "https://local/install"},
       {"700", 240, "1", "https://srv/i?x=1", "https://local/install"},  // no back_url=
-      {"120", 120, "1", "https://srv/i?back_url=zzz&y=2", "https://srv/i?back_url=https://local/install"},
+      {"120", 120, "1", "https://srv/i?back_url=zzz&y=2",
+       "https://srv/i?back_url=https://local/install"},
       {"600", 600, "0", "https://srv/i?x=1", "https://srv/i?x=1"},
       {"-5", 240, "0", "", "https://local/install"},
       {"", 240, "", "https://srv/i?x=1", "https://local/install"},
@@ -265,9 +266,9 @@ TEST_F(OrchestratorTest, NotificationSlotsRecordWhatTheyAreTold) {
   mgr.OnDnsCacheCleared(1, 0);
   EXPECT_EQ(telemetry_.Property("downpackagemd5"), "ABC");
   EXPECT_EQ(telemetry_.ExtraInfo(),
-            (std::vector<std::string>{"{\"filemd5_1\":\"ABC\"}", "{\"matchmd5_1\":1}",
-                                      "{\"pkg_opt_failed_1\":\"4-112\"}",
-                                      "{\"get_pkg_info_failed_1\":6}", "{\"clear_dns_cache_1\":0}"}));
+            (std::vector<std::string>{
+                "{\"filemd5_1\":\"ABC\"}", "{\"matchmd5_1\":1}", "{\"pkg_opt_failed_1\":\"4-112\"}",
+                "{\"get_pkg_info_failed_1\":6}", "{\"clear_dns_cache_1\":0}"}));
   mgr.OnRangeIp(1, "10.0.0.1");
   mgr.OnRangeIp(2, "10.0.0.1");
   EXPECT_EQ(telemetry_.HostCounts()["10.0.0.1"], 2);
