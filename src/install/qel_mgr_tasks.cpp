@@ -7,6 +7,20 @@
 #include "machine/installed_products.h"
 #include "net/remote_size.h"
 
+namespace {
+
+// The product configuration and a dependent item name these alike.
+template <typename Source>
+void CopyInstallNames(const Source& from, PackageTask* task) {
+  task->productName = from.ProductName;
+  task->exe = from.ProductExe;
+  task->args = from.ProductArg;
+  task->installArgs = from.ProductInstallArg;
+  task->compatLayers = from.ProductInsCmple;
+}
+
+}  // namespace
+
 void QelMgr::BuildProductAndDepentTask() {
   bool bits64 = ChoosePackageBits();
   int startup = std::atoi(config_.StartupProduct.c_str());
@@ -105,11 +119,7 @@ void QelMgr::BuildProductTask(bool bits64, int startup) {
   task.md5List += "," + task.historyMd5;
   task.targetVersion = runtime_.version;
   task.saveFolder = config_.ConfigFolder;
-  task.productName = config_.ProductName;
-  task.exe = config_.ProductExe;
-  task.args = config_.ProductArg;
-  task.installArgs = config_.ProductInstallArg;
-  task.compatLayers = config_.ProductInsCmple;
+  CopyInstallNames(config_, &task);
   task.sceneCode = config_.SceneCode;
   task.isStartupProduct = startup == task.productId;
   if (!services_.fork_mode)
@@ -129,11 +139,7 @@ void QelMgr::BuildDependentTasks(bool bits64, int startup) {
     task.mustInstall = item.ForceInstall == "true";
     task.expectedSize = std::strtoll(item.filesize.c_str(), nullptr, 10);
     task.saveFolder = config_.ConfigFolder;
-    task.productName = item.ProductName;
-    task.exe = item.ProductExe;
-    task.args = item.ProductArg;
-    task.installArgs = item.ProductInstallArg;
-    task.compatLayers = item.ProductInsCmple;
+    CopyInstallNames(item, &task);
     task.isStartupProduct = startup == task.productId;
     if (task.productId == kLumoCenterProductId && IsLumoCenterInstalled()) {
       LOG_INFO("[INFO] already install lumo.");
