@@ -73,7 +73,7 @@ bool SaveFolderRules::IsTrustedFolder(const std::string& folder, const std::stri
 
 bool SaveFolderRules::MakeDownloadFolder(const std::string& root,
                                          const std::string& brand,
-                                         std::string* folder) const {
+                                         std::string* folder) {
   *folder = DownloadFolderOf(root, brand);
   return CreateFolderChain(*folder, 0755) && IsTrustedFolder(*folder, root);
 }

@@ -30,8 +30,8 @@ class MachineVolumes : public VolumeSource {
   bool FreeBytes(const std::string& path, int64_t* bytes) const override;
 };
 
-// Creates "qel.tmp" in `folder` and deletes it again. False for an empty
-// folder.
+// Creates a file of a unique name in `folder` and deletes it again. False
+// for an empty folder.
 bool IsFolderWritable(const std::string& folder, int* error = nullptr);
 
 // Folders the fallbacks use.
@@ -74,14 +74,14 @@ class SaveFolderRules {
   // The folder exists, is a real folder owned by the effective user or root,
   // and neither it nor its brand folder can be written by others.
   static bool IsTrustedFolder(const std::string& folder, const std::string& root);
+  // Creates the Download folder of `root` into `folder`; false when it
+  // cannot be made or is not trusted.
+  static bool MakeDownloadFolder(const std::string& root,
+                                 const std::string& brand,
+                                 std::string* folder);
 
  private:
   std::string MaxFreeRoot() const;
-  // Creates the Download folder of `root`; false when it cannot be made or
-  // is not trusted.
-  bool MakeDownloadFolder(const std::string& root,
-                          const std::string& brand,
-                          std::string* folder) const;
   std::string FallbackFolder(const std::string& base, const std::string& brand) const;
   std::string StorageOnRoot(const char* setting,
                             const std::string& root,

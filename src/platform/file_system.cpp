@@ -159,13 +159,24 @@ bool CanCreateFileIn(const std::string& folder, int* error) {
     err = ENOENT;
     return false;
   }
-  std::string probe = WithTrailingSlash(folder) + "qel.tmp";
-  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A name of its own: a fixed name could be a link someone planted, or a
+  // file another process is probing at the same moment.
+  std::string probe = WithTrailingSlash(folder) + "qel.tmp.XXXXXX";
+  int fd = mkostemp(probe.data(), O_CLOEXEC);
   if (fd < 0) {
     err = errno;
     return false;
   }
   close(fd);
   unlink(probe.c_str());
+  return true;
+}
+
+bool PlainFileSize(const std::string& path, int64_t* size) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  if (size)
+    *size = info.st_size;
   return true;
 }

@@ -42,8 +42,13 @@ bool IsWriteProtectedFolder(const std::string& path);
 // Returns the full folder path with a trailing "/", or empty on failure.
 std::string CreatePrivateFolder(const std::string& base, std::string_view relative);
 
-// Whether a file can be made in `folder`: creates "qel.tmp" there and
-// deletes it again. False with `error` (errno) when that fails.
+// Whether a file can be made in `folder`: creates a file of a unique name
+// ("qel.tmp." + six characters) there and deletes it again. False with
+// `error` (errno) when that fails.
 bool CanCreateFileIn(const std::string& folder, int* error);
+
+// True when `path` itself (a link is not followed) is a regular file;
+// `size` (may be null) gets its size.
+bool PlainFileSize(const std::string& path, int64_t* size);
 
 #endif  // QEL_PLATFORM_FILE_SYSTEM_H_

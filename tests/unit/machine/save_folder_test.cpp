@@ -212,10 +212,18 @@ TEST_F(SaveFolderTest, WritableFolders) {
   WriteFile(dir_.path() + "file", "x");
   EXPECT_FALSE(IsFolderWritable(dir_.path() + "file/", &error));
   EXPECT_EQ(error, ENOTDIR);
-  // A planted link is not followed.
+  // A planted link is neither followed nor in the way: the probe has a
+  // name of its own and leaves nothing behind.
   std::filesystem::create_symlink(dir_.path() + "target", dir_.path() + "qel.tmp");
-  EXPECT_FALSE(IsFolderWritable(dir_.path(), &error));
+  EXPECT_TRUE(IsFolderWritable(dir_.path(), &error));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "target"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() + "qel.tmp"));
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u);  // "file" and the link
 }
 
 }  // namespace

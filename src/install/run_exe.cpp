@@ -1,0 +1,67 @@
+// Running an installer from the file that was checked.
+#include <cctype>
+
+#include "foundation/log.h"
+#include "install/qel_mgr.h"
+#include "platform/checked_run.h"
+
+namespace {
+
+// The MD5 digests of a ","-separated list, lower case; entries that are not
+// 32 hexadecimal digits are dropped.
+std::string DigestList(const std::string& list) {
+  std::string digests;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t end = list.find(',', begin);
+    if (end == std::string::npos)
+      end = list.size();
+    std::string digest = list.substr(begin, end - begin);
+    size_t first = digest.find_first_not_of(" \t");
+    size_t last = digest.find_last_not_of(" \t");
+    digest = first == std::string::npos ? std::string() : digest.substr(first, last - first + 1);
+    bool hex = digest.size() == 32;
+    for (char& c : digest) {
+      hex = hex && isxdigit(static_cast<unsigned char>(c));
+      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    if (hex)
+      digests += (digests.empty() ? "" : ",") + digest;
+    begin = end + 1;
+  }
+  return digests;
+}
+
+}  // namespace
+
+int QelMgr::RunExe(const std::string& path,
+                   const std::vector<std::string>& argv,
+                   const std::string& params,
+                   bool skip_file_lock,
+                   int64_t expected_size,
+                   const std::string& md5_list) {
+  LOG_INFO("[INFO] RunExe: \n path=[%s] \n param=[%s] \n hide=[%d], block=[%d].", path.c_str(),
+           params.c_str(), 0, 1);
+  CheckedRunRequest request;
+  request.path = path;
+  request.args = argv;
+  request.stop = &stop_;
+  // Without a digest a size proves nothing; with one, both are checked on
+  // the descriptor that then runs.
+  std::string digests = skip_file_lock ? std::string() : DigestList(md5_list);
+  if (!digests.empty()) {
+    request.md5 = digests;
+    request.expected_size = expected_size;
+  }
+  CheckedRunResult result = RunCheckedProgram(request);
+  if (result.status == CheckedRunStatus::kOpenFailed ||
+      result.status == CheckedRunStatus::kCheckFailed) {
+    if (result.status == CheckedRunStatus::kCheckFailed)
+      LOG_ERROR("[ERROR] RunExe, file=[%s] is not the package that was downloaded.", path.c_str());
+    LOG_ERROR("[ERROR] RunExe failed! err=[%d]", result.system_error);
+    return -1;
+  }
+  int code = result.status == CheckedRunStatus::kExited ? result.exit_code : -1;
+  LOG_INFO("[INFO] RunExe ret=[%d].", code);
+  return code;
+}
