@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/silent_mode.h"
 #include "app/startup.h"
 #include "config/endpoints.h"
 #include "service/service_client.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.config_services.related_ids = [&client](int product_id, const std::string& client_sign) {
     return client.strategy().GetRelationProductIds(product_id, client_sign);
+  };
+  options.run_silent = [&client](InstallerState& state, LanguageTable& texts) {
+    return RunSilentMode(state, texts, client);
   };
   PlaceholderUiHost ui;
   InstallerState state;

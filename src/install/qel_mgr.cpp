@@ -63,6 +63,15 @@ PackageTask* QelMgr::FindPackage(int product_id) {
   return nullptr;
 }
 
+int64_t QelMgr::TotalSpeed() const {
+  int64_t speed = 0;
+  for (const PackageTask& task : packages_) {
+    if (task.downStatus == kStateRunning)
+      speed += task.speed;
+  }
+  return speed;
+}
+
 bool QelMgr::IsInstallAllowed() const {
   return !IsPrivacyMode() || !confirmation_showing_;
 }

@@ -122,6 +122,10 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   int64_t remote_package_size() const { return remote_size_; }
   uint32_t install_time_estimate() const { return install_time_; }
   bool fork_mode() const { return services_.fork_mode; }
+  bool is_64bit_system() const { return services_.arch.is_64bit_system; }
+  IInstallTelemetry* telemetry() const { return telemetry_; }
+  // The packages' download speeds together, bytes per second.
+  int64_t TotalSpeed() const;
   bool has_fork_dependents() const { return has_fork_dependents_; }
   int64_t first_retry_time() const { return first_retry_time_; }
   void SetNotifyHandler(QelNotifyHandler* handler) { notify_ = handler; }

@@ -46,6 +46,7 @@ int QelMgr::RunExe(const std::string& path,
   request.path = path;
   request.args = argv;
   request.stop = &stop_;
+  request.make_executable = true;
   // Without a digest a size proves nothing; with one, both are checked on
   // the descriptor that then runs.
   std::string digests = skip_file_lock ? std::string() : DigestList(md5_list);
@@ -61,6 +62,10 @@ int QelMgr::RunExe(const std::string& path,
     LOG_ERROR("[ERROR] RunExe failed! err=[%d]", result.system_error);
     return -1;
   }
+  if (result.status == CheckedRunStatus::kStartFailed)
+    LOG_ERROR("[ERROR] RunExe, start failed! err=[%d]", result.system_error);
+  if (result.status == CheckedRunStatus::kStopped)
+    LOG_WARN("[WARN] RunExe, stopped waiting; the installer goes on alone.");
   int code = result.status == CheckedRunStatus::kExited ? result.exit_code : -1;
   LOG_INFO("[INFO] RunExe ret=[%d].", code);
   return code;

@@ -68,6 +68,11 @@ bool CheckFile(int fd, const CheckedRunRequest& request, CheckedRunResult* failu
       return false;
     }
   }
+  if (request.make_executable && !(st.st_mode & S_IXUSR) && st.st_uid == geteuid() &&
+      fchmod(fd, (st.st_mode & 0777) | S_IXUSR) != 0) {
+    *failure = Failure(CheckedRunStatus::kStartFailed, errno);
+    return false;
+  }
   return true;
 }
 

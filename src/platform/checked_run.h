@@ -16,6 +16,10 @@ struct CheckedRunRequest {
   std::vector<std::string> args;  // after the program itself
   int64_t expected_size = -1;     // -1: not checked
   std::string md5;  // accepted lowercase hex digests, ","-separated; empty: not checked
+  // A download of ours carries no execute bit: when the file belongs to
+  // this user, its owner gets the right to run it (on the checked
+  // descriptor, after the checks).
+  bool make_executable = false;
   // Checked between waits; once true the wait ends and the child is left
   // to finish on its own.
   const std::atomic<bool>* stop = nullptr;

@@ -158,6 +158,14 @@ TEST_F(CheckedRunTest, ProgramThatCannotStartReportsTheErrno) {
   CheckedRunResult result = RunCheckedProgram(Request({"exit", "0"}));
   EXPECT_EQ(result.status, CheckedRunStatus::kStartFailed);
   EXPECT_EQ(result.system_error, EACCES);
+  // A download of our own may be made runnable for its owner.
+  CheckedRunRequest own = Request({"exit", "3"});
+  own.make_executable = true;
+  result = RunCheckedProgram(own);
+  EXPECT_EQ(result.status, CheckedRunStatus::kExited);
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(fs::status(program_).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
 
   std::string garbage = dir_.path() + "garbage";
   WriteFile(garbage, std::string(64, 'x'));

@@ -1,0 +1,18 @@
+// Silent mode's wiring: the orchestrator built from what start-up loaded,
+// the job without a window, and the stop signals that cancel it.
+#ifndef QEL_APP_SILENT_MODE_H_
+#define QEL_APP_SILENT_MODE_H_
+
+#include "app/startup.h"
+#include "config/language_table.h"
+#include "service/service_client.h"
+
+// Runs the job; returns the process's exit code.
+int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& service);
+
+// The installers' language: "Lang" when given, else the machine's. False
+// for a Lang value that is not a plain code (letters, digits, "-", "_", at
+// most 16).
+bool ChooseSilentLanguage(const ArgumentMap& args, const LanguageTable& texts, std::string* code);
+
+#endif  // QEL_APP_SILENT_MODE_H_

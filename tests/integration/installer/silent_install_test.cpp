@@ -1,0 +1,329 @@
+// The installer's whole job without a window: qel-installer Silent=1 in a
+// machine sandbox against the test world, which serves the demo product,
+// its dependent and the runtime document that offers them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "engine/file_calls.h"
+#include "engine/resume_record.h"
+#include "machine/installed_products.h"
+#include "run_tool.h"
+#include "support/sysroot.h"
+#include "support/world.h"
+
+namespace {
+
+constexpr const char* kProduct = "vantorix-setup";
+constexpr int kProductId = 5793;
+constexpr int kDependentId = 6021;
+
+struct RunEnd {
+  int code = -1;
+  std::string err;
+};
+
+class SilentInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(world_.Load(&error)) << error;
+    ClearWorld();
+  }
+  void TearDown() override { ClearWorld(); }
+
+  void ClearWorld() {
+    Runtime("clear", "{}");
+    world_.Clear(kProduct);
+    world_.Clear("velmora-setup");
+  }
+  // The CDN's /__world/runtime control path: keys the runtime document
+  // answers instead of the computed ones.
+  void Runtime(const std::string& what, const std::string& body) const {
+    std::string path = "/__world/runtime" + (what.empty() ? "" : "/" + what);
+    world_http::Request(world_.HttpUrl(path), body);
+  }
+
+  // A copy of the built installer pointed at the world.
+  std::string Installer() {
+    std::string out = box_->Path("/qel-installer");
+    if (!std::filesystem::exists(out)) {
+      ToolResult made = RunTool({"python3", QEL_CONFIGURE_INSTALLER, "--fast-waits",
+                                 getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), out});
+      EXPECT_EQ(made.code, 0) << made.err;
+    }
+    return out;
+  }
+
+  pid_t Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{Installer()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    SpawnOptions options;
+    options.stderr_path = box_->Path("/stderr-" + std::to_string(++runs_));
+    pid_t pid = 0;
+    int error = 0;
+    EXPECT_TRUE(SpawnProcess(argv, options, &pid, &error)) << error;
+    return pid;
+  }
+  RunEnd Wait(pid_t pid) {
+    RunEnd end;
+    // Only a bound for a hang; every run ends on its own far sooner.
+    EXPECT_EQ(WaitProcess(pid, 600000, &end.code), WaitResult::kExited);
+    end.err = ReadFile(box_->Path("/stderr-" + std::to_string(runs_)));
+    return end;
+  }
+  RunEnd Run(const std::vector<std::string>& args = {"Silent=1", "Lang=en"}) {
+    return Wait(Start(args));
+  }
+
+  // The log's messages, without their time stamps.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> lines;
+    std::string text = ReadFile(box_->Path("/tmp/Halvern/QEL/hvQEL.log"));
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      std::string line = text.substr(at, end - at);
+      size_t dash = line.find(" - ");
+      lines.push_back(dash == std::string::npos ? line : line.substr(dash + 3));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+  }
+  size_t Count(const std::string& prefix) const {
+    std::vector<std::string> lines = Messages();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+  }
+  // Each of `prefixes` begins a log line, in this order.
+  void ExpectInOrder(const std::vector<std::string>& prefixes) const {
+    std::vector<std::string> lines = Messages();
+    auto at = lines.begin();
+    for (const std::string& prefix : prefixes) {
+      at = std::find_if(at, lines.end(),
+                        [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+      ASSERT_NE(at, lines.end()) << "no line \"" << prefix << "\" in its place";
+      ++at;
+    }
+  }
+  bool WaitUntil(const std::function<bool()>& reached) const {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!reached()) {
+      if (std::chrono::steady_clock::now() > give_up)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  std::vector<std::string> Versions(int product_id) const {
+    return InstalledProducts("Halvern").GetAllProductInstalledVersions(product_id);
+  }
+  // The sandbox is one volume, the system's: packages and the run state go
+  // to the public folder there.
+  std::string SaveFolder() const { return box_->Path("/var/lib/Halvern/"); }
+  std::string RunStateFile() const { return SaveFolder() + "QEL_DOWNTASK_5793.xml"; }
+  std::vector<std::string> SavedFiles() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(SaveFolder(), error))
+      names.push_back(entry.path().filename());
+    return names;
+  }
+
+  // A fresh machine for each run that needs one.
+  void NewMachine() {
+    box_.reset();
+    box_ = std::make_unique<SysrootSandbox>();
+  }
+
+  std::unique_ptr<SysrootSandbox> box_ = std::make_unique<SysrootSandbox>();
+  TestWorld world_;
+  int runs_ = 0;
+};
+
+TEST_F(SilentInstall, InstallsTheProductAndItsDependent) {
+  RunEnd end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+  EXPECT_EQ(Versions(kDependentId), std::vector<std::string>{"1.4.2.7"});
+  EXPECT_TRUE(std::filesystem::exists(box_->Path("/opt/Halvern/Vantorix/Vantorix")));
+  EXPECT_TRUE(std::filesystem::exists(box_->Path("/opt/Halvern/Velmora/Velmora")));
+  ExpectInOrder({
+      "[INFO] silent mode",
+      "[INFO] PrepareDown",
+      "[INFO] BuildInstallPara, product startup=[1].",
+      "[INFO] BuildInstallPara dependent startup=[0].",
+      "[INFO] QelMgr StartDownTask: 6021,",
+      "[INFO] QelMgr StartDownTask: 5793,",
+      "[INFO] QelMgr InstallTask pid: 6021",
+      "[INFO] QelMgr InstallTask res: 0",
+      "[INFO] QelMgr InstallTask pid: 5793",
+      "[INFO] QelMgr InstallTask res: 0",
+      "[INFO] silent, installed.",
+  });
+  // Silent mode never starts the product, and a finished job leaves no run
+  // state and (by default) no packages behind.
+  EXPECT_FALSE(std::filesystem::exists(box_->Path("/var/lib/vantorix/starts.log")));
+  EXPECT_FALSE(std::filesystem::exists(RunStateFile()));
+  EXPECT_EQ(SavedFiles(), std::vector<std::string>{});
+  EXPECT_NE(end.err.find("installed"), std::string::npos) << end.err;
+}
+
+TEST_F(SilentInstall, ExitCodeEightWithTheTargetVersionInstalledIsSuccess) {
+  ScopedEnv fault("VANTORIX_SETUP_EXIT", "installed:8");
+  RunEnd end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Count("[INFO] QelMgr InstallTask pid: 5793"), 1u);
+  EXPECT_EQ(Count("[WARN] QelMgr InstallTask, product [5793] found matching version [2.1.0.15] "
+                  "for target [2.1.0.15] despite error code [8]. Treating as success."),
+            1u);
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+}
+
+TEST_F(SilentInstall, AFailedInstallerIsRetriedByItsCategory) {
+  struct Case {
+    const char* fault;
+    int exit_code;       // of the silent run
+    size_t runs;         // of the product's installer
+    const char* delays;  // of its retries, as logged
+  } cases[] = {
+      // Fatal (1) once, then success: one retry after 2000 ms.
+      {"1", 0, 2, "2000"},
+      // Cancelled (5) every time: one retry, then the run fails.
+      {"5", 3, 2, "500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    NewMachine();
+    std::string once = c.exit_code == 0 ? box_->Path("/fault-once") : "";
+    ScopedEnv fault("VANTORIX_SETUP_EXIT", c.fault);
+    ScopedEnv fault_once("VANTORIX_SETUP_FAULT_ONCE", once.empty() ? nullptr : once.c_str());
+    RunEnd end = Run();
+    EXPECT_EQ(end.code, c.exit_code) << end.err;
+    EXPECT_EQ(Count("[INFO] QelMgr InstallTask pid: 5793"), c.runs);
+    EXPECT_EQ(Count(std::string("[INFO] silent, retry, pid=[5793], delay=[") + c.delays + "]."),
+              1u);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+    } else {
+      EXPECT_EQ(Versions(kProductId), std::vector<std::string>{});
+      EXPECT_NE(end.err.find("exit code 5"), std::string::npos) << end.err;
+      // The run state stays for the next run; the dependent is installed.
+      EXPECT_TRUE(std::filesystem::exists(RunStateFile()));
+      EXPECT_EQ(Versions(kDependentId), std::vector<std::string>{"1.4.2.7"});
+    }
+  }
+}
+
+TEST_F(SilentInstall, ADigestMismatchIsFetchedAgainThenFails) {
+  const std::string wrong = "0123456789ABCDEF0123456789ABCDEF";
+  Runtime("", "{\"md5\": \"" + wrong + "\", \"md5_64\": \"" + wrong +
+                  "\", \"history_md5_32\": null, \"history_md5_64\": null}");
+  RunEnd end = Run();
+  EXPECT_EQ(end.code, 2) << end.err;
+  EXPECT_NE(end.err.find("status 11"), std::string::npos) << end.err;
+  // Eight retries of the package in all, each a download of its own.
+  EXPECT_EQ(Count("[INFO] silent, retry, pid=[5793]"), 8u);
+  EXPECT_EQ(Count("[ERROR] multi, check md5 failed after all retries!"), 9u * 10u);
+  EXPECT_EQ(Count("[INFO] QelMgr InstallTask pid: 5793"), 0u);
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{});
+  // A package that never matched is not kept.
+  std::vector<std::string> saved = SavedFiles();
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), kProduct), 0);
+}
+
+TEST_F(SilentInstall, AMissingPackageFailsWithoutInstallingAnything) {
+  std::string missing = world_.HttpUrl("/packages/no-such-package");
+  Runtime("", "{\"download_url\": \"" + missing + "\", \"download_url_x64\": \"" + missing + "\"}");
+  RunEnd end = Run();
+  EXPECT_EQ(end.code, 2) << end.err;
+  EXPECT_EQ(Count("[INFO] silent, retry, pid=[5793]"), 8u);
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{});
+}
+
+TEST_F(SilentInstall, AnOptionalDependentWithoutAddressIsLeftOut) {
+  Runtime("",
+          "{\"bind\": {\"Url_Down\": \"\", \"Url_Downx64\": \"\", \"ForceInstall\": "
+          "\"false\"}}");
+  RunEnd end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+  EXPECT_EQ(Versions(kDependentId), std::vector<std::string>{});
+}
+
+// A package large enough for checkpoints, served from the world's files:
+// the product's setup with a block of random bytes among its resources.
+class SilentResume : public SilentInstall {
+ protected:
+  static constexpr const char* kBig = "vantorix-setup-big";
+
+  int64_t MakeBigPackage(std::string* md5) {
+    std::string padding = box_->Path("/padding");
+    world_.MakeFile(kBig, 48 * 1024 * 1024, 5);
+    std::filesystem::rename(world_.root() + kBig, padding);
+    std::string big = world_.root() + kBig;
+    std::filesystem::copy_file(BinPath(kProduct), big,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(RunTool({"qel-res", "set", big, "DATA/padding", padding}).code, 0);
+    std::string bytes = ReadFile(big);
+    Digest digest(Digest::kMd5);
+    digest.Update(bytes.data(), bytes.size());
+    *md5 = ToHex(digest.Final(), true);
+    return static_cast<int64_t>(bytes.size());
+  }
+};
+
+TEST_F(SilentResume, AKilledRunResumesItsDownload) {
+  std::string md5;
+  int64_t size = MakeBigPackage(&md5);
+  std::string url = world_.HttpUrl(std::string("/files/") + kBig);
+  Runtime("", "{\"download_url\": \"" + url + "\", \"download_url_x64\": \"" + url +
+                  "\", \"md5\": \"" + md5 + "\", \"md5_64\": \"" + md5 + "\", \"filesize\": \"" +
+                  std::to_string(size) + "\"}");
+  // Every connection stops after 1.6 MB: more than a checkpoint's worth in
+  // all, never the whole package.
+  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kBig +
+                              "\", \"fault\": \"hold\", \"after\": 1600000}"));
+  pid_t pid = Start({"Silent=1", "Lang=en"});
+  std::string temp;
+  std::map<int64_t, int64_t> record;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(SaveFolder(), error)) {
+      if (entry.path().extension() == ".~P2S")
+        temp = entry.path();
+    }
+    return !temp.empty() &&
+           ns_Drav::ReadResumeRecord(ns_Drav::PlatformFileCalls(), temp, size, false, &record);
+  }));
+  kill(pid, SIGKILL);
+  Wait(pid);
+  world_.Clear(kBig);
+  EXPECT_TRUE(std::filesystem::exists(RunStateFile()));
+
+  RunEnd end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+  EXPECT_EQ(Count("[INFO] multi, resume download."), 1u);
+  int64_t present = -1;
+  for (const std::string& line : Messages()) {
+    if (line.rfind("[INFO] download resumed, task_id=[5793], present=[", 0) == 0)
+      present = std::stoll(line.substr(line.find("present=[") + 9));
+  }
+  ASSERT_GT(present, 30 * 1024 * 1024);
+  // What the second run fetched: only what the last checkpoint lacked.
+  int64_t fetched = 0;
+  for (const WorldRequest& request : world_.Journal(kBig))
+    fetched += request.sent;
+  EXPECT_LE(fetched, size - present);
+  EXPECT_GT(fetched, 0);
+}
+
+}  // namespace
