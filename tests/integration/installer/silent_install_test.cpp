@@ -16,6 +16,7 @@
 #include "engine/resume_record.h"
 #include "machine/installed_products.h"
 #include "run_tool.h"
+#include "support/service_world.h"
 #include "support/sysroot.h"
 #include "support/world.h"
 
@@ -258,6 +259,39 @@ TEST_F(SilentInstall, AnOptionalDependentWithoutAddressIsLeftOut) {
   EXPECT_EQ(Versions(kDependentId), std::vector<std::string>{});
 }
 
+TEST_F(SilentInstall, TheServiceStrategyProbesAndSlicesTheProductDownload) {
+  ServiceWorld service;
+  std::string error;
+  ASSERT_TRUE(service.Load("products", &error)) << error;
+  service.Clear();
+  ASSERT_TRUE(
+      service.Answer("/secondary/v3/downloader/strategy/preheat",
+                     R"("auth": true, "json": {"code": 0, "data": {"preheat_file_size_mb": 1,)"
+                     R"( "max_probe_time_s": 5, "version": "pv2", "hit_strategy": true}})"));
+  ASSERT_TRUE(service.Answer(
+      "/secondary/v3/downloader/strategy",
+      R"("auth": true, "json": {"code": 0, "data": {"slice_count": 6, "concurrency": 3,)"
+      R"( "slice_upper_limit": 64, "target_slice_size": 1, "version": "sv3", "hit_strategy": true,)"
+      R"( "network_tier_label": "fast", "package_tier_min_mb": "1", "package_tier_max_mb": "64"}})"));
+  RunEnd end = Run();
+  service.Clear();
+  ASSERT_EQ(end.code, 0) << end.err;
+  ExpectInOrder({
+      "[INFO] BuildProductAndDepentTask, preheat hit, pid=[5793], preheat_file_size_mb=[1], "
+      "max_probe_time_s=[5], version=[pv2]",
+      "[INFO] BuildProductAndDepentTask, slice strategy hit, pid=[5793], slice_count=[6], "
+      "concurrency=[3], target_slice_size=[1], network_tier=[fast], package_tier_min_mb=[1], "
+      "package_tier_max_mb=[64]",
+      "[INFO] QelMgr StartDownTask: 5793,",
+      "[INFO] download, task_id=[5793], thread=[3],",
+  });
+  // The probe fetched the package's first megabyte.
+  std::vector<WorldRequest> requests = world_.Journal(kProduct);
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                          [](const WorldRequest& r) { return r.range == "bytes=0-1048575"; }));
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+}
+
 // A package large enough for checkpoints, served from the world's files:
 // the product's setup with a block of random bytes among its resources.
 class SilentResume : public SilentInstall {
@@ -266,7 +300,7 @@ class SilentResume : public SilentInstall {
 
   int64_t MakeBigPackage(std::string* md5) {
     std::string padding = box_->Path("/padding");
-    world_.MakeFile(kBig, 48 * 1024 * 1024, 5);
+    world_.MakeFile(kBig, 64 * 1024 * 1024, 5);
     std::filesystem::rename(world_.root() + kBig, padding);
     std::string big = world_.root() + kBig;
     std::filesystem::copy_file(BinPath(kProduct), big,
@@ -287,10 +321,10 @@ TEST_F(SilentResume, AKilledRunResumesItsDownload) {
   Runtime("", "{\"download_url\": \"" + url + "\", \"download_url_x64\": \"" + url +
                   "\", \"md5\": \"" + md5 + "\", \"md5_64\": \"" + md5 + "\", \"filesize\": \"" +
                   std::to_string(size) + "\"}");
-  // Every connection stops after 1.6 MB: more than a checkpoint's worth in
+  // Every connection stops after 2 MB: more than a checkpoint's worth in
   // all, never the whole package.
   ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kBig +
-                              "\", \"fault\": \"hold\", \"after\": 1600000}"));
+                              "\", \"fault\": \"hold\", \"after\": 2000000}"));
   pid_t pid = Start({"Silent=1", "Lang=en"});
   std::string temp;
   std::map<int64_t, int64_t> record;
@@ -318,12 +352,29 @@ TEST_F(SilentResume, AKilledRunResumesItsDownload) {
       present = std::stoll(line.substr(line.find("present=[") + 9));
   }
   ASSERT_GT(present, 30 * 1024 * 1024);
-  // What the second run fetched: only what the last checkpoint lacked.
-  int64_t fetched = 0;
-  for (const WorldRequest& request : world_.Journal(kBig))
-    fetched += request.sent;
-  EXPECT_LE(fetched, size - present);
-  EXPECT_GT(fetched, 0);
+  // The second run asks only for bytes that the last checkpoint lacked,
+  // each once. (What the world wrote is no measure: on loopback a range
+  // that is split is sent on into the socket's buffers.)
+  int64_t asked = 0;
+  std::map<int64_t, int64_t> ranges;
+  for (const WorldRequest& request : world_.Journal(kBig)) {
+    long long first = 0, last = 0;
+    if (request.method == "GET" &&
+        sscanf(request.range.c_str(), "bytes=%lld-%lld", &first, &last) == 2)
+      ranges[first] = last;
+  }
+  int64_t covered_to = -1;
+  for (const auto& [first, last] : ranges) {
+    auto missing = record.upper_bound(first);
+    ASSERT_NE(missing, record.begin()) << "bytes " << first << " were in the file already";
+    --missing;
+    EXPECT_LE(last, missing->second) << "bytes to " << last << " were in the file already";
+    if (last > covered_to) {
+      asked += last - std::max<int64_t>(first, covered_to + 1) + 1;
+      covered_to = last;
+    }
+  }
+  EXPECT_EQ(asked, size - present);
 }
 
 }  // namespace
