@@ -377,4 +377,32 @@ TEST_F(SilentResume, AKilledRunResumesItsDownload) {
   EXPECT_EQ(asked, size - present);
 }
 
+TEST_F(SilentResume, SigtermCancelsAndTheNextRunResumes) {
+  std::string md5;
+  int64_t size = MakeBigPackage(&md5);
+  std::string url = world_.HttpUrl(std::string("/files/") + kBig);
+  Runtime("", "{\"download_url\": \"" + url + "\", \"download_url_x64\": \"" + url +
+                  "\", \"md5\": \"" + md5 + "\", \"md5_64\": \"" + md5 + "\", \"filesize\": \"" +
+                  std::to_string(size) + "\"}");
+  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kBig +
+                              "\", \"fault\": \"hold\", \"after\": 1000000}"));
+  pid_t pid = Start({"Silent=1", "Lang=en"});
+  // The product's download is under way once its ranges have started.
+  ASSERT_TRUE(WaitUntil([&] { return Count("[INFO] download, task_id=[5793]") > 0; }));
+  kill(pid, SIGTERM);
+  RunEnd end = Wait(pid);
+  EXPECT_EQ(end.code, 13) << end.err;
+  EXPECT_NE(end.err.find("the next run resumes"), std::string::npos) << end.err;
+  EXPECT_TRUE(std::filesystem::exists(RunStateFile()));
+  std::vector<std::string> saved = SavedFiles();
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string(kBig) + ".~P2S"), 1);
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{});
+
+  world_.Clear(kBig);
+  end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Count("[INFO] multi, resume download."), 1u);
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+}
+
 }  // namespace
