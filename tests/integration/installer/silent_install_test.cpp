@@ -199,6 +199,8 @@ TEST_F(SilentInstall, AFailedInstallerIsRetriedByItsCategory) {
       {"1", 0, 2, "2000"},
       // Cancelled (5) every time: one retry, then the run fails.
       {"5", 3, 2, "500"},
+      // A crash is an unknown code (0xC0000005): three retries, then the end.
+      {"crash", 3, 4, "1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -215,7 +217,7 @@ TEST_F(SilentInstall, AFailedInstallerIsRetriedByItsCategory) {
       EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
     } else {
       EXPECT_EQ(Versions(kProductId), std::vector<std::string>{});
-      EXPECT_NE(end.err.find("exit code 5"), std::string::npos) << end.err;
+      EXPECT_NE(end.err.find("installer of package 5793 failed"), std::string::npos) << end.err;
       // The run state stays for the next run; the dependent is installed.
       EXPECT_TRUE(std::filesystem::exists(RunStateFile()));
       EXPECT_EQ(Versions(kDependentId), std::vector<std::string>{"1.4.2.7"});
