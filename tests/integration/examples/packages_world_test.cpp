@@ -52,6 +52,8 @@ class PackagesWorld : public ::testing::Test {
     ASSERT_TRUE(service_.Load("products", &error)) << error;
     Runtime("clear", "{}");
     world_.Clear("vantorix-setup");
+    // Other tests of the world fetch the document too.
+    world_.Clear("xml/vantorix_demo.xml");
     service_.Clear();
   }
   void TearDown() override {

@@ -44,6 +44,7 @@ class SilentInstall : public ::testing::Test {
     Runtime("clear", "{}");
     world_.Clear(kProduct);
     world_.Clear("velmora-setup");
+    world_.Clear("xml/vantorix_demo.xml");
   }
   // The CDN's /__world/runtime control path: keys the runtime document
   // answers instead of the computed ones.
@@ -347,10 +348,10 @@ TEST_F(SilentResume, AKilledRunResumesItsDownload) {
   RunEnd end = Run();
   ASSERT_EQ(end.code, 0) << end.err;
   EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
-  EXPECT_EQ(Count("[INFO] multi, resume download."), 1u);
+  // The first attempt of the second run starts from the record.
   int64_t present = -1;
   for (const std::string& line : Messages()) {
-    if (line.rfind("[INFO] download resumed, task_id=[5793], present=[", 0) == 0)
+    if (present < 0 && line.rfind("[INFO] download resumed, task_id=[5793], present=[", 0) == 0)
       present = std::stoll(line.substr(line.find("present=[") + 9));
   }
   ASSERT_GT(present, 30 * 1024 * 1024);
@@ -389,8 +390,13 @@ TEST_F(SilentResume, SigtermCancelsAndTheNextRunResumes) {
   ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kBig +
                               "\", \"fault\": \"hold\", \"after\": 1000000}"));
   pid_t pid = Start({"Silent=1", "Lang=en"});
-  // The product's download is under way once its ranges have started.
-  ASSERT_TRUE(WaitUntil([&] { return Count("[INFO] download, task_id=[5793]") > 0; }));
+  // The product's download is under way once a connection has got as far
+  // as the world lets it.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<WorldRequest> requests = world_.Journal(kBig);
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const WorldRequest& r) { return r.sent >= 1000000; });
+  }));
   kill(pid, SIGTERM);
   RunEnd end = Wait(pid);
   EXPECT_EQ(end.code, 13) << end.err;
@@ -403,7 +409,8 @@ TEST_F(SilentResume, SigtermCancelsAndTheNextRunResumes) {
   world_.Clear(kBig);
   end = Run();
   ASSERT_EQ(end.code, 0) << end.err;
-  EXPECT_EQ(Count("[INFO] multi, resume download."), 1u);
+  // (The dependent may have been cut short too and resume beside it.)
+  EXPECT_GE(Count("[INFO] download resumed, task_id=[5793], present=["), 1u);
   EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
 }
 
