@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kProduct = "vantorix-setup";
 constexpr int kProductId = 5793;
 constexpr int kDependentId = 6021;
+// A package large enough for checkpoints (see SilentResume).
+constexpr const char* kBigPackage = "vantorix-setup-big";
 
 struct RunEnd {
   int code = -1;
@@ -45,6 +47,7 @@ class SilentInstall : public ::testing::Test {
     world_.Clear(kProduct);
     world_.Clear("velmora-setup");
     world_.Clear("xml/vantorix_demo.xml");
+    world_.Clear(kBigPackage);
   }
   // The CDN's /__world/runtime control path: keys the runtime document
   // answers instead of the computed ones.
@@ -299,7 +302,7 @@ TEST_F(SilentInstall, TheServiceStrategyProbesAndSlicesTheProductDownload) {
 // the product's setup with a block of random bytes among its resources.
 class SilentResume : public SilentInstall {
  protected:
-  static constexpr const char* kBig = "vantorix-setup-big";
+  static constexpr const char* kBig = kBigPackage;
 
   int64_t MakeBigPackage(std::string* md5) {
     std::string padding = box_->Path("/padding");
