@@ -29,6 +29,7 @@ struct ChildPlan {
   std::vector<std::string> env_text;
   std::vector<char*> env;
   std::string folder;
+  bool folder_given = false;  // else a home that may be missing: "/" then
   bool switch_user = false;
   uid_t uid = 0;
   gid_t gid = 0;
@@ -56,8 +57,10 @@ void SendReport(int fd, char kind, int value) {
                            setgid(plan.gid) != 0 || setuid(plan.uid) != 0)) {
     FailInChild(report_fd, errno);
   }
-  if (!plan.folder.empty() && chdir(plan.folder.c_str()) != 0)
+  if (!plan.folder.empty() && chdir(plan.folder.c_str()) != 0 &&
+      (plan.folder_given || chdir("/") != 0)) {
     FailInChild(report_fd, errno);
+  }
 #ifdef SYS_close_range
   // Nothing of ours reaches the program (the report pipe closes on exec).
   syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
@@ -111,6 +114,7 @@ int MakePlan(const DesktopLaunch& launch, ChildPlan* plan) {
     plan->env.push_back(entry.data());
   plan->env.push_back(nullptr);
   plan->folder = launch.working_folder;
+  plan->folder_given = !plan->folder.empty();
   if (user.other) {
     plan->switch_user = true;
     plan->uid = user.uid;
