@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include "foundation/base64.h"
 #include "foundation/json_object.h"
+#include "install/desktop_shortcut.h"
 #include "install/launch_result.h"
 #include "install/page_urls.h"
 #include "install/qel_mgr.h"
+#include "machine/system_info.h"
 #include "orchestrator_fixture.h"
+#include "platform/desktop_file.h"
 #include "platform/registry.h"
+#include "platform/users.h"
 
 namespace {
 
@@ -424,6 +429,26 @@ TEST_F(LaunchTest, PreferredBrowserFromTheRegistry) {
   EXPECT_TRUE(Make().OpenUrl("https://a.example/", false));
   EXPECT_EQ(LaunchedArgv(0), (Argv{bin + "chrome", "https://a.example/"}));
   EXPECT_TRUE(log_.Contains("[INFO] priority browser open url=[https://a.example/], ret=[42]."));
+}
+
+TEST_F(LaunchTest, OwnShortcutOnTheDesktopIsMadeAndRemoved) {
+  ScopedEnv pkexec("PKEXEC_UID", nullptr);
+  ScopedEnv sudo("SUDO_UID", nullptr);
+  ScopedEnv desktop("XDG_DESKTOP_DIR", nullptr);
+  std::string folder = DesktopFolder();
+  ASSERT_EQ(folder.rfind(box_.root(), 0), 0u) << folder;
+  std::filesystem::create_directories(HomeOfUser(geteuid()));
+  std::string name = GetOwnExeName();
+  ASSERT_TRUE(CreateDesktopShortcut(name, "/opt/My Setup/"));
+  EXPECT_EQ(ReadFile(folder + name + ".desktop"),
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + name +
+                "\nExec=\"/opt/My Setup/" + name + "\"\nPath=/opt/My Setup\nTerminal=false\n");
+  EXPECT_TRUE(DeleteOwnDesktopShortcut());
+  EXPECT_FALSE(std::filesystem::exists(folder + name + ".desktop"));
+  EXPECT_FALSE(DeleteOwnDesktopShortcut());
+
+  EXPECT_FALSE(CreateDesktopShortcut("a/b", "/opt/"));
+  EXPECT_TRUE(log_.Contains("[WARN] CreateDesktopShortcut, name=[a/b], folder=[/opt/], error=["));
 }
 
 }  // namespace
