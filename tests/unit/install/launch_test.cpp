@@ -342,28 +342,40 @@ TEST_F(LaunchTest, ServerValuesWinForTitlesAgreementsAndVersion) {
   config_.ProductName = "Local";
   config_.UserAgreementUrl = "https://l/eula";
   config_.PrivacyAgreementUrl = "https://l/privacy";
-  QelMgr& local = Make();
-  local.PrepareDown();
-  EXPECT_EQ(local.GetProductTitle(), "Local");
-  EXPECT_EQ(local.GetEulaUrl(), "https://l/eula");
-  EXPECT_EQ(local.GetPrivacyUrl(), "https://l/privacy");
-  EXPECT_EQ(local.GetProductVersionForPages(), "");
-
-  runtime_.name = "Server";
-  runtime_.user_agreement_url = "https://s/eula";
-  runtime_.privacy_agreement_url = "https://s/privacy";
-  runtime_.version = "9.0.0.0";
-  QelMgr& server = Make();
-  server.PrepareDown();
-  EXPECT_EQ(server.GetProductTitle(), "Server");
-  EXPECT_EQ(server.GetEulaUrl(), "https://s/eula");
-  EXPECT_EQ(server.GetPrivacyUrl(), "https://s/privacy");
-  EXPECT_EQ(server.GetProductVersionForPages(), "9.0.0.0");
-  for (PackageTask& task : server.packages()) {
+  struct Case {
+    const char* server;  // the server's values are server + the local ones' tails
+    std::string title, eula, privacy, version;
+  } cases[] = {
+      {"", "Local", "https://l/eula", "https://l/privacy", ""},
+      {"S", "S", "https://S/eula", "https://S/privacy", "S"},
+  };
+  for (const Case& c : cases) {
+    std::string server = c.server;
+    runtime_.name = server;
+    runtime_.user_agreement_url = server.empty() ? "" : "https://" + server + "/eula";
+    runtime_.privacy_agreement_url = server.empty() ? "" : "https://" + server + "/privacy";
+    runtime_.version = server;
+    QelMgr& mgr = Make();
+    mgr.PrepareDown();
+    EXPECT_EQ(mgr.GetProductTitle(), c.title);
+    EXPECT_EQ(mgr.GetEulaUrl(), c.eula);
+    EXPECT_EQ(mgr.GetPrivacyUrl(), c.privacy);
+    EXPECT_EQ(mgr.GetProductVersionForPages(), c.version);
+  }
+  // The downloaded package's own version comes first.
+  for (PackageTask& task : mgr_->packages()) {
     if (task.type == PT_PRODUCT)
       task.packageVersion = "5.1.2.3";
   }
-  EXPECT_EQ(server.GetProductVersionForPages(), "5.1.2.3");
+  EXPECT_EQ(mgr_->GetProductVersionForPages(), "5.1.2.3");
+}
+
+void RegisterOpera(const std::string& command) {
+  RegKey key;
+  ASSERT_TRUE(key.Create(RegRoot::kLocalMachine,
+                         "Software\\Classes\\Applications\\opera.exe\\shell\\open\\command",
+                         RegView::k64));
+  key.WriteString("", command);
 }
 
 // Registers `program` under App Paths in one view.
@@ -397,22 +409,8 @@ TEST_F(LaunchTest, PreferredBrowserFromTheRegistry) {
          RegisterAppPath("chrome.exe", bin + "chrome", RegView::k32);
        },
        bin + "chrome"},
-      {[&] {
-         RegKey key;
-         ASSERT_TRUE(key.Create(RegRoot::kLocalMachine,
-                                "Software\\Classes\\Applications\\opera.exe\\shell\\open\\command",
-                                RegView::k64));
-         key.WriteString("", "\"" + bin + "opera\" \"%1\"");
-       },
-       bin + "opera"},
-      {[&] {
-         RegKey key;
-         ASSERT_TRUE(key.Create(RegRoot::kLocalMachine,
-                                "Software\\Classes\\Applications\\opera.exe\\shell\\open\\command",
-                                RegView::k64));
-         key.WriteString("", bin + "opera %1");  // no quoted path
-       },
-       ""},
+      {[&] { RegisterOpera("\"" + bin + "opera\" \"%1\""); }, bin + "opera"},
+      {[&] { RegisterOpera(bin + "opera %1"); }, ""},  // no quoted path
   };
   for (Case& c : cases) {
     DeleteRegKey(RegRoot::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths",
