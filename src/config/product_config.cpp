@@ -148,7 +148,7 @@ void ApplyInstallFolderRule(ProductConfig* c, const ProductConfigServices& s) {
   in.local_path = c->CustomInstallPath;
   in.brand = c->ProductBrand;
   in.installed_path = [&] { return installed.GetInstalledPath(product_id); };
-  in.local_app_data = DesktopUserLocalAppData;
+  in.local_app_data = ShellUserLocalAppData;
   std::string custom = GetCustomInstallPath(in);
   if (!custom.empty())
     c->DefaultInstallFolder = custom;

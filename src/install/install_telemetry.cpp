@@ -107,6 +107,18 @@ void RecordingInstallTelemetry::QueryRetentionOffer(const RetentionQuery& query)
   retention_.push_back(query);
 }
 
+void RecordingInstallTelemetry::ReportStartProduct(int code, const std::string& message) {
+  std::lock_guard<std::mutex> hold(lock_);
+  starts_.push_back({code, message});
+}
+
+void RecordingInstallTelemetry::ReportEvent(const std::string& name,
+                                            const std::string& key,
+                                            const std::string& value) {
+  std::lock_guard<std::mutex> hold(lock_);
+  events_.push_back({name, key, value});
+}
+
 std::string RecordingInstallTelemetry::Property(const std::string& key) const {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = properties_.find(key);

@@ -91,6 +91,14 @@ class IInstallTelemetry {
   // install failures.
   virtual void AutoReportErrorLog(bool with_installer_log, const std::string& remark) = 0;
   virtual void QueryRetentionOffer(const RetentionQuery& query) = 0;
+
+  // Launch and follow-up pages.
+  // "start_product": the launch result and its text (empty on success).
+  virtual void ReportStartProduct(int code, const std::string& message) = 0;
+  // A named event with one property; none when `key` is empty.
+  virtual void ReportEvent(const std::string& name,
+                           const std::string& key,
+                           const std::string& value) = 0;
 };
 
 // The text of an extra-info item.
@@ -117,6 +125,10 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   void ReportDns(const std::string& domain, const std::string& addresses) override;
   void AutoReportErrorLog(bool with_installer_log, const std::string& remark) override;
   void QueryRetentionOffer(const RetentionQuery& query) override;
+  void ReportStartProduct(int code, const std::string& message) override;
+  void ReportEvent(const std::string& name,
+                   const std::string& key,
+                   const std::string& value) override;
 
   struct Dependent {
     std::string version;
@@ -126,6 +138,14 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   struct ErrorReport {
     bool with_installer_log = false;
     std::string remark;
+  };
+  struct StartReport {
+    int code = 0;
+    std::string message;
+  };
+  struct Event {
+    std::string name, key, value;
+    bool operator==(const Event&) const = default;
   };
 
   // Copies taken under the lock.
@@ -141,6 +161,8 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::vector<ErrorReport> ErrorReports() const { return Locked(error_reports_); }
   std::vector<RetentionQuery> RetentionQueries() const { return Locked(retention_); }
   std::string InstallerLogPath() const { return Locked(installer_log_); }
+  std::vector<StartReport> StartReports() const { return Locked(starts_); }
+  std::vector<Event> Events() const { return Locked(events_); }
 
  private:
   template <typename T>
@@ -163,6 +185,8 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::vector<std::pair<std::string, std::string>> dns_;
   std::vector<ErrorReport> error_reports_;
   std::vector<RetentionQuery> retention_;
+  std::vector<StartReport> starts_;
+  std::vector<Event> events_;
 };
 
 #endif  // QEL_INSTALL_INSTALL_TELEMETRY_H_

@@ -25,6 +25,7 @@
 #include "install/qel_notify_handler.h"
 #include "machine/save_folder.h"
 #include "machine/system_info.h"
+#include "platform/desktop_launch.h"
 #include "platform/machine.h"
 #include "service/service_client.h"
 
@@ -64,6 +65,15 @@ struct QelMgrServices {
   std::function<std::string(const std::string& brand)> client_sign;  // default: GetClientSign
   // The host information file for the companion in fork mode; default: none.
   std::function<std::string()> host_info_file;
+
+  // Launch and follow-up pages.
+  // Starts a program (the product, the companion, a browser or the URL
+  // opener) for the desktop user; default: LaunchForDesktopUser.
+  std::function<DesktopLaunchResult(const DesktopLaunch&)> launch;
+  // The companion's executable; default: GetLumoCenterPath.
+  std::function<std::string()> lumo_center_path;
+  // The pause between the jump pages and the install page; default: sleep.
+  std::function<void(int ms)> pause;
 };
 
 class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
@@ -112,6 +122,20 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   void EnsureSaveFolderSpace();
   void UpdateInstallerStorageFolder();
   void DeleteInstalledPackages();
+
+  // Launch and follow-up pages.
+  bool StartupProduct();
+  std::string GetPrivacyModeParams();
+  std::string GetStartupProductName() const;
+  void StartLumoCenter();
+  bool OpenInstallPage();
+  bool OpenPackagePage();
+  bool OpenHelpPage();
+  std::string GetEulaUrl() const;
+  std::string GetPrivacyUrl() const;
+  std::string GetProductTitle() const;
+  std::string GetProductVersionForPages() const;
+  bool OpenUrl(const std::string& url, bool is_install_page);
 
   // State the window and silent mode read.
   std::vector<PackageTask>& packages() { return packages_; }
@@ -199,6 +223,10 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   DownloadReport StrategyReport(const PackageTask& task) const;
   // Why a package's command could not be built; empty when it could.
   std::string RefusedReason(int product_id);
+  // Launch: the package to start, and one start with its result code.
+  PackageTask* FindStartupPackage();
+  int Launch(const std::vector<std::string>& argv, const std::string& folder, bool opener);
+  void RecordStart(int code);
 
   QelMgrServices services_;
   ProductConfig& config_;  // services_.config

@@ -6,11 +6,11 @@
 #include "foundation/path.h"
 #include "install/installer_command.h"
 #include "install/qel_mgr.h"
+#include "install/running_processes.h"
 #include "machine/installed_products.h"
 #include "net/url_parts.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
-#include "platform/known_folders.h"
 #include "platform/volumes.h"
 
 std::string QelMgr::SafeBrand() const {
@@ -47,7 +47,7 @@ std::string QelMgr::GetCustomInstallPath() const {
     InstalledProducts installed(config_.ProductBrand, services_.related_ids);
     return installed.GetInstalledPath(std::atoi(config_.ProductID.c_str()));
   };
-  in.local_app_data = [] { return DesktopUserLocalAppData(); };
+  in.local_app_data = [] { return GetShellUserLocalAppData(); };
   return ::GetCustomInstallPath(in);
 }
 

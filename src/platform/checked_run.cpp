@@ -1,7 +1,6 @@
 #include "platform/checked_run.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,29 +13,14 @@
 #include <vector>
 
 #include "foundation/digest.h"
+#include "platform/child_start.h"
+#include "platform/descriptor.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 
 extern char** environ;
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0)
-      close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 CheckedRunResult Failure(CheckedRunStatus status, int error) {
   CheckedRunResult result;
@@ -80,13 +64,7 @@ bool CheckFile(int fd, const CheckedRunRequest& request, CheckedRunResult* failu
 // program starts with default signal handling and an empty mask, and gets
 // the descriptor without close-on-exec so that an interpreter can read it.
 [[noreturn]] void ExecChild(int fd, char* const* argv, int report_fd) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig)
-    sigaction(sig, &dfl, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  ResetSignalsInChild();
   int error = 0;
   if (fcntl(fd, F_SETFD, 0) != 0) {
     error = errno;
@@ -114,15 +92,14 @@ int StartChild(int fd, const CheckedRunRequest& request, pid_t* pid) {
     return errno;
   Descriptor read_end(report[0]);
   Descriptor write_end(report[1]);
-  // No handler of ours may run in the child before its exec.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  *pid = fork();
-  int fork_error = errno;
-  if (*pid == 0)
-    ExecChild(fd, argv.data(), write_end.get());
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  int fork_error = 0;
+  {
+    SignalsBlocked blocked;
+    *pid = fork();
+    fork_error = errno;
+    if (*pid == 0)
+      ExecChild(fd, argv.data(), write_end.get());
+  }
   if (*pid < 0)
     return fork_error;
   write_end.Reset();

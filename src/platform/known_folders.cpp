@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "foundation/path.h"
+#include "platform/desktop_user.h"
 #include "platform/file_system.h"
 #include "platform/sysroot.h"
 #include "platform/users.h"
@@ -13,20 +13,6 @@
 namespace {
 
 constexpr std::string_view kAppFolder = "Halvern/QEL";
-
-// The uid in an elevation tool's variable, when it is a plain number.
-bool UidFromEnv(const char* name, uid_t* uid) {
-  const char* text = getenv(name);
-  if (!text || !*text)
-    return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long value = strtoul(text, &end, 10);
-  if (errno != 0 || *end != '\0' || text[0] == '-' || value == 0 || value > 0xfffffffeul)
-    return false;
-  *uid = static_cast<uid_t>(value);
-  return true;
-}
 
 }  // namespace
 
@@ -72,13 +58,17 @@ std::string LocalAppDataFolder() {
 }
 
 std::string DesktopUserLocalAppData() {
-  uid_t uid = 0;
-  if (geteuid() == 0 && (UidFromEnv("PKEXEC_UID", &uid) || UidFromEnv("SUDO_UID", &uid))) {
-    std::string home = HomeOfUser(uid);
-    if (!home.empty())
-      return home + ".local/share/";
-  }
+  DesktopUser user;
+  if (FindDesktopUser(&user) && user.other && !user.home.empty())
+    return user.home + ".local/share/";
   return LocalAppDataFolder();
+}
+
+std::string ShellUserLocalAppData() {
+  DesktopUser user;
+  if (!FindDesktopUser(&user) || !HasGraphicalSession(DesktopUserEnvironment(user)))
+    return {};
+  return DesktopUserLocalAppData();
 }
 
 std::string OwnExecutablePath() {

@@ -25,6 +25,9 @@ std::string LocalAppDataFolder();
 // The same for the user who owns the desktop: the user who ran sudo or
 // pkexec when elevated, else the effective user.
 std::string DesktopUserLocalAppData();
+// The same, but empty when that user has no graphical session (no DISPLAY
+// or WAYLAND_DISPLAY reaches it).
+std::string ShellUserLocalAppData();
 
 // The running executable and its folder; empty when unknown.
 std::string OwnExecutablePath();

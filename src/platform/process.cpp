@@ -14,18 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process_handle.h"
+
 extern char** environ;
 
 namespace {
-
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
-}
 
 int64_t NowMs() {
   timespec ts;

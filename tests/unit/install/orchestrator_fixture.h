@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -175,6 +176,8 @@ class OrchestratorTest : public ::testing::Test {
       return it == sizes_.end() ? int64_t{0} : it->second;
     };
     s.client_sign = [](const std::string&) { return std::string("{SIGN}"); };
+    if (customize_)
+      customize_(s);
     mgr_ = std::make_unique<QelMgr>(std::move(s));
     mgr_->SetNotifyHandler(&window_);
     return *mgr_;
@@ -210,6 +213,8 @@ class OrchestratorTest : public ::testing::Test {
   EngineLog engine_;
   RecordingInstallTelemetry telemetry_;
   RecordingWindow window_;
+  // Changes the services of the next Make.
+  std::function<void(QelMgrServices&)> customize_;
   std::unique_ptr<QelMgr> mgr_;
 };
 
