@@ -22,6 +22,7 @@
 #include "engine/downloader_manager.h"
 #include "install/install_telemetry.h"
 #include "install/package_task.h"
+#include "install/prerequisites.h"
 #include "install/qel_notify_handler.h"
 #include "machine/save_folder.h"
 #include "machine/system_info.h"
@@ -55,15 +56,27 @@ struct QelMgrServices {
   std::function<int64_t()> now;  // seconds since 1970; default: the wall clock
   // The server's runtime document; default: LoadServerXml.
   std::function<void(ProductConfig*, RuntimeConfig*)> load_server_xml;
-  // Whether the .NET Framework of that minimum version is missing; default: no.
+  // Whether the .NET Framework of that minimum version is missing; default:
+  // !IsDotNetReady.
   std::function<bool(const std::string& min_version)> dotnet_missing;
-  // Runs the fork install once every download is complete; default: nothing.
+  // Runs the fork install once every download is complete; default:
+  // ForkInstallDependent.
   std::function<void()> fork_install;
   // The size a server gives for a URL; default: GetRemoteFileSize.
   std::function<int64_t(const std::string& url)> remote_size;
   std::function<std::string(const std::string& brand)> client_sign;  // default: GetClientSign
-  // The host information file for the companion in fork mode; default: none.
+  // The host information file for the companion in fork mode; default:
+  // WriteHostInfoFile.
   std::function<std::string()> host_info_file;
+
+  // Prerequisite runtime and fork install.
+  // The checker's time limit and resources, and its folder (default: the
+  // private temporary folder).
+  RuntimeCheckOptions runtime_check;
+  // Starts the fork child; default: StartForkChild.
+  std::function<bool(const std::vector<std::string>& argv)> start_fork;
+  std::string own_executable;    // default: OwnExecutablePath
+  std::string host_info_folder;  // default: the private temporary folder
 };
 
 class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
@@ -112,6 +125,20 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   void EnsureSaveFolderSpace();
   void UpdateInstallerStorageFolder();
   void DeleteInstalledPackages();
+
+  // Prerequisite runtime and fork install.
+  // True when no runtime package is needed.
+  bool IsDotNetReady();
+  // Starts the second copy for the ForkInstall dependents, at most once;
+  // true when it was started now.
+  bool ForkInstallDependent();
+  // There are fork dependents and this is not the fork copy.
+  bool NeedsForkInstall() const { return has_fork_dependents_ && !services_.fork_mode; }
+  // A dependent item is the companion (10819) with ForkInstall "1".
+  bool HasForkCompanion() const;
+  // Writes the companion's host information file; its path, empty when it
+  // could not be written.
+  std::string WriteHostInfoFile();
 
   // State the window and silent mode read.
   std::vector<PackageTask>& packages() { return packages_; }
@@ -225,6 +252,7 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::atomic<bool> stop_{false};
   std::atomic<bool> confirmation_showing_{false};
   std::atomic<bool> confirmation_done_{false};
+  std::atomic<bool> fork_started_{false};
 
   std::mutex lock_;
   std::map<int, int> md5_matched_;      // guarded by lock_

@@ -44,8 +44,12 @@ void QelMgr::OnDownloadSuccess(int id, int result) {
     if (task->type == PT_DEPENDENT)
       telemetry_->SetDependentVersion(id, version);
   }
-  if (NotifyProgress() && services_.fork_install)
+  if (!NotifyProgress())
+    return;
+  if (services_.fork_install)
     services_.fork_install();
+  else
+    ForkInstallDependent();
 }
 
 void QelMgr::OnDownloadFailed(int id, int error) {

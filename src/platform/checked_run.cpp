@@ -7,13 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "foundation/digest.h"
+#include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 
@@ -171,16 +171,14 @@ int ExitCodeOf(int status) {
   return CodeOfSignal(WTERMSIG(status));
 }
 
-// A child that is no longer waited for is still reaped when it ends.
-void ReapLater(pid_t pid) {
-  try {
-    std::thread([pid] {
-      int status = 0;
-      WaitProcessStatus(pid, -1, &status);
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread: the child stays a zombie until this process ends.
-  }
+// A program past its time limit: killed at once and reaped.
+CheckedRunResult KillTimedOut(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  WaitProcessStatus(pid, -1, &status);
+  CheckedRunResult result = Failure(CheckedRunStatus::kTimedOut, 0);
+  result.exit_code = -1;
+  return result;
 }
 
 }  // namespace
@@ -199,13 +197,21 @@ CheckedRunResult RunCheckedProgram(const CheckedRunRequest& request) {
     return Failure(CheckedRunStatus::kStartFailed, error);
 
   int slice = request.wait_slice_ms > 0 ? request.wait_slice_ms : 1;
+  uint64_t deadline = GetTickCountMs() + static_cast<uint64_t>(std::max(request.timeout_ms, 0));
   for (;;) {
     if (request.stop && request.stop->load()) {
-      ReapLater(pid);
+      ReapInBackground(pid);
       return Failure(CheckedRunStatus::kStopped, 0);
     }
+    int wait_ms = slice;
+    if (request.timeout_ms >= 0) {
+      uint64_t now = GetTickCountMs();
+      if (now >= deadline)
+        return KillTimedOut(pid);
+      wait_ms = static_cast<int>(std::min<uint64_t>(deadline - now, static_cast<uint64_t>(slice)));
+    }
     int status = 0;
-    WaitResult waited = WaitProcessStatus(pid, slice, &status);
+    WaitResult waited = WaitProcessStatus(pid, wait_ms, &status);
     if (waited == WaitResult::kTimeout)
       continue;
     if (waited == WaitResult::kFailed) {

@@ -175,6 +175,8 @@ class OrchestratorTest : public ::testing::Test {
       return it == sizes_.end() ? int64_t{0} : it->second;
     };
     s.client_sign = [](const std::string&) { return std::string("{SIGN}"); };
+    if (adjust_)
+      adjust_(s);
     mgr_ = std::make_unique<QelMgr>(std::move(s));
     mgr_->SetNotifyHandler(&window_);
     return *mgr_;
@@ -210,6 +212,8 @@ class OrchestratorTest : public ::testing::Test {
   EngineLog engine_;
   RecordingInstallTelemetry telemetry_;
   RecordingWindow window_;
+  // Changes the services before the orchestrator is made.
+  std::function<void(QelMgrServices&)> adjust_;
   std::unique_ptr<QelMgr> mgr_;
 };
 

@@ -241,3 +241,29 @@ TEST_F(CheckedRunStopTest, StopDuringTheWait) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckedRunStopTest, AProgramPastItsTimeLimitIsKilled) {
+  CheckedRunRequest request = WaitRequest();
+  request.timeout_ms = 100;
+  CheckedRunResult result = RunCheckedProgram(request);
+  EXPECT_EQ(result.status, CheckedRunStatus::kTimedOut);
+  EXPECT_EQ(result.exit_code, -1);
+  // Nobody reads the pipe any more: the program is gone, not left running.
+  int writer = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_LT(writer, 0);
+  EXPECT_EQ(errno, ENXIO);
+  if (writer >= 0)
+    close(writer);
+  EXPECT_FALSE(fs::exists(done_));
+
+  // A program that ends in time gives its code.
+  request = Request({"exit", "3"});
+  request.timeout_ms = 60000;
+  result = RunCheckedProgram(request);
+  EXPECT_EQ(result.status, CheckedRunStatus::kExited);
+  EXPECT_EQ(result.exit_code, 3);
+}
+
+}  // namespace
