@@ -1,8 +1,8 @@
 // The product's silent installer: copies the product program it carries
 // into the installation folder, registers the product and reports progress
-// to the window that started it. Exit 0 on success, 4 when the
-// installation failed; test faults come from the environment
-// (setup_fault.h).
+// to the window that started it. The runtime also registers its framework
+// keys; the companion records its host information (setup_companion.h). Exit 0 on success, 4 when
+// the installation failed; test faults come from the environment (setup_fault.h).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

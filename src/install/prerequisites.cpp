@@ -127,6 +127,7 @@ bool RunChecker(const std::vector<std::string>& argv, int limit_ms) {
   request.args.assign(argv.begin() + 1, argv.end());
   request.make_executable = true;
   request.timeout_ms = limit_ms;
+  request.discard_output = true;  // nobody reads it; a hidden program
   CheckedRunResult result = RunCheckedProgram(request);
   if (result.status == CheckedRunStatus::kTimedOut)
     LOG_WARN("[WARN] runtime checker killed after [%d] ms.", limit_ms);

@@ -76,10 +76,20 @@ bool CheckFile(int fd, const CheckedRunRequest& request, CheckedRunResult* failu
   return true;
 }
 
+// Standard output and error on /dev/null; 0 or the errno value. Between
+// fork and exec.
+int DiscardOutput() {
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)
+    return errno;
+  close(null);
+  return 0;
+}
+
 // In the child between fork and exec: async-signal-safe calls only. The
 // program starts with default signal handling and an empty mask, and gets
 // the descriptor without close-on-exec so that an interpreter can read it.
-[[noreturn]] void ExecChild(int fd, char* const* argv, int report_fd) {
+[[noreturn]] void ExecChild(int fd, char* const* argv, int report_fd, bool discard_output) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig)
@@ -87,10 +97,10 @@ bool CheckFile(int fd, const CheckedRunRequest& request, CheckedRunResult* failu
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  int error = 0;
-  if (fcntl(fd, F_SETFD, 0) != 0) {
+  int error = discard_output ? DiscardOutput() : 0;
+  if (error == 0 && fcntl(fd, F_SETFD, 0) != 0)
     error = errno;
-  } else {
+  if (error == 0) {
     fexecve(fd, argv, environ);
     error = errno;
   }
@@ -121,7 +131,7 @@ int StartChild(int fd, const CheckedRunRequest& request, pid_t* pid) {
   *pid = fork();
   int fork_error = errno;
   if (*pid == 0)
-    ExecChild(fd, argv.data(), write_end.get());
+    ExecChild(fd, argv.data(), write_end.get(), request.discard_output);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (*pid < 0)
     return fork_error;

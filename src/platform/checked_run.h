@@ -26,6 +26,8 @@ struct CheckedRunRequest {
   int wait_slice_ms = 200;
   // A program still running after this long is killed; < 0: no limit.
   int timeout_ms = -1;
+  // Its standard output and error go to /dev/null instead of ours.
+  bool discard_output = false;
 };
 
 enum class CheckedRunStatus {

@@ -96,11 +96,7 @@ class ForkInstallTest : public OrchestratorTest {
     std::filesystem::create_directories(box_.Path("/info/"));
   }
   static DependentItem Dependent(const char* id, const char* fork) {
-    DependentItem item;
-    item.ProductID = id;
-    item.ProductName = std::string("Dep") + id;
-    item.ProductExe = "dep";
-    item.Url_Down = std::string("https://srv.example/") + id + "/x86.bin";
+    DependentItem item = OrchestratorTest::Dependent(id);
     item.ForkInstall = fork;
     return item;
   }

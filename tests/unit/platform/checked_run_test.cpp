@@ -93,6 +93,21 @@ TEST_F(CheckedRunTest, ArgumentsArriveIntactWithThePathFirst) {
   EXPECT_EQ(ReadFile(out), expected);
 }
 
+TEST_F(CheckedRunTest, OutputIsOursOrDiscarded) {
+  std::string out = dir_.path() + "outputs";
+  auto target = [](const char* fd) {
+    char text[4096] = {};
+    ssize_t n = readlink(fd, text, sizeof(text) - 1);
+    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string("?");
+  };
+  CheckedRunRequest request = Request({"outputs", out});
+  ASSERT_EQ(RunCheckedProgram(request).exit_code, 0);
+  EXPECT_EQ(ReadFile(out), target("/proc/self/fd/1") + "\n" + target("/proc/self/fd/2") + "\n");
+  request.discard_output = true;
+  ASSERT_EQ(RunCheckedProgram(request).exit_code, 0);
+  EXPECT_EQ(ReadFile(out), "/dev/null\n/dev/null\n");
+}
+
 TEST_F(CheckedRunTest, ChecksSizeAndDigestBeforeRunning) {
   std::string out = dir_.path() + "ran";
   const int64_t size = static_cast<int64_t>(fs::file_size(program_));
