@@ -212,6 +212,8 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   // Shared by the notifications.
   // Tells the window the sums over every package; true when they are equal.
   bool NotifyProgress();
+  // Every package's download has ended well.
+  bool AllDownloaded() const;
   void CountErrorReport(int key, bool with_installer_log, const std::string& remark);
   bool IsMd5Matched(int product_id);
   void AddEngineTask(const PackageTask& task);

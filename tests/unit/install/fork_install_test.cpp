@@ -6,6 +6,7 @@
 
 #include "machine/system_info.h"
 #include "orchestrator_fixture.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -125,28 +126,30 @@ TEST_F(ForkInstallTest, StartedOnceWhenEveryDownloadIsComplete) {
   ASSERT_EQ(Ids(), (std::vector<int>{5793, 300}));
   ASSERT_TRUE(mgr.NeedsForkInstall());
   mgr.SetMainWindow(4660);
-  // The first success leaves one package incomplete.
-  mgr.OnFileSize(5793, 10);
-  mgr.OnFileSize(300, 10);
-  mgr.OnDownloadSuccess(5793, 0);
-  EXPECT_TRUE(starts_.empty());
+  // The product's package carries its version.
+  std::string folder = mgr.FindPackage(5793)->saveFolder;
+  WriteFile(folder + "setup.bin", "package");
+  std::string error;
+  ASSERT_TRUE(WriteResources(folder + "setup.bin", {{"VERSION", "2.1.0.15"}}, &error)) << error;
+  mgr.OnFileName(5793, "setup.bin");
+  // Every byte is there, but the product's download has not ended yet (its
+  // digest is being checked): no child.
+  mgr.OnProgress(5793, 10, 10, 1);
+  mgr.OnProgress(300, 10, 10, 1);
   mgr.OnDownloadSuccess(300, 0);
+  EXPECT_TRUE(starts_.empty());
+  mgr.OnDownloadSuccess(5793, 0);
   ASSERT_EQ(starts_.size(), 1u);
   // "All complete" again (a package fetched once more): no second child.
   mgr.OnDownloadSuccess(300, 1);
   EXPECT_FALSE(mgr.ForkInstallDependent());
   ASSERT_EQ(starts_.size(), 1u);
-  std::vector<std::string> argv = starts_[0];
-  ASSERT_EQ(argv.size(), 5u);
-  EXPECT_EQ(argv[0], "/opt/qel/qel-installer");
-  EXPECT_EQ(argv[1], "OnlyForkInstallDependent=1");
-  EXPECT_EQ(argv[2], "HostLang=Bahasa Indonesia");
-  // The product package's version, read when its download ended.
-  EXPECT_EQ(argv[3], "HostVersion=" + mgr.FindPackage(5793)->packageVersion);
-  EXPECT_EQ(argv[4], "HostHwnd=4660");
+  EXPECT_EQ(starts_[0], (std::vector<std::string>{
+                            "/opt/qel/qel-installer", "OnlyForkInstallDependent=1",
+                            "HostLang=Bahasa Indonesia", "HostVersion=2.1.0.15", "HostHwnd=4660"}));
   EXPECT_TRUE(log_.Contains(
       "[INFO] Fork install dependent: \n \"/opt/qel/qel-installer\" OnlyForkInstallDependent=1 "
-      "HostLang=\"Bahasa Indonesia\" HostVersion="));
+      "HostLang=\"Bahasa Indonesia\" HostVersion=2.1.0.15 HostHwnd=4660"));
 }
 
 TEST_F(ForkInstallTest, NothingStartsWithoutForkDependentsOrConsent) {
