@@ -408,6 +408,13 @@ class SilentResume : public SilentInstall {
  protected:
   static constexpr const char* kBig = "vantorix-setup-big";
 
+  // The journal of an earlier test's big package would satisfy a wait for
+  // this test's bytes before its installer even runs.
+  void SetUp() override {
+    SilentInstall::SetUp();
+    world_.Clear(kBig);
+  }
+
   int64_t MakeBigPackage(std::string* md5) {
     std::string padding = box_->Path("/padding");
     world_.MakeFile(kBig, 64 * 1024 * 1024, 5);
