@@ -1,8 +1,8 @@
 // The product's silent installer: copies the product program it carries
 // into the installation folder, registers the product and reports progress
-// to the window that started it. Exit 0 on success, 4 when the
-// installation failed; test faults come from the environment
-// (setup_fault.h).
+// to the window that started it. The runtime also registers its framework
+// keys; the companion records its host information (setup_companion.h). Exit 0 on success, 4 when
+// the installation failed; test faults come from the environment (setup_fault.h).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_util.h"
 #include "machine/system_info.h"
 #include "platform/known_folders.h"
 #include "platform/resources.h"
+#include "setup_companion.h"
 #include "setup_fault.h"
 #include "setup_install.h"
 #include "setup_log.h"
 #include "setup_options.h"
 #include "setup_registry.h"
+#include "setup_runtime.h"
 #include "this_product.h"
 
 namespace {
@@ -39,6 +42,22 @@ int Finish(const SetupLog& log, int code) {
 int Fail(const SetupLog& log, const std::string& why) {
   log.Line("error: " + why);
   return kInstallFailed;
+}
+
+// The companion records what it was handed and starts unless /NOTRUN; a
+// failure of either is logged, the installation stands.
+void FinishCompanion(const SetupOptions& options, const std::string& program, const SetupLog& log) {
+  if (int error = RecordHostInfo(kThisProduct, options))
+    log.Line("cannot record the host information: " + ErrnoText(error));
+  else
+    log.Line("recorded host information [" + options.host_info_path + "]");
+  if (options.no_run)
+    return;
+  std::string error;
+  if (StartInstalledProgram(program, &error))
+    log.Line("started " + program);
+  else
+    log.Line("cannot start " + program + ": " + error);
 }
 
 int Install(const SetupOptions& options,
@@ -64,10 +83,14 @@ int Install(const SetupOptions& options,
   record.program = folder + kThisProduct.name;
   record.uninstall = "\"" + folder + kUninstallerName + "\" /UNINSTALL";
   record.date = GetTimestampText().substr(0, 8);
+  if (kThisProduct.kind == ProductKind::kRuntime && !RegisterRuntime(folder, version))
+    return Fail(log, "cannot write the runtime's registry keys");
   if (!RegisterProduct(kThisProduct, record))
     return Fail(log, "cannot write the registry");
-  log.Line("registered " + std::string(kThisProduct.name) + " " + version);
+  log.Line("registered " + std::string(kThisProduct.title) + " " + version);
   PostInstallProgress(options.window, 100);
+  if (kThisProduct.kind == ProductKind::kCompanion)
+    FinishCompanion(options, record.program, log);
   return 0;
 }
 
@@ -88,6 +111,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!UninstallProduct(kThisProduct, resources, &error))
       return Finish(log, Fail(log, error));
+    if (kThisProduct.kind == ProductKind::kRuntime)
+      UnregisterRuntime();
     log.Line("uninstalled");
     return Finish(log, 0);
   }

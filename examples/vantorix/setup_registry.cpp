@@ -7,7 +7,7 @@ namespace {
 constexpr const char* kUninstallBase = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::string ProductKey(const ProductIdentity& product) {
-  return std::string("Software\\") + product.brand + "\\" + product.name;
+  return std::string("Software\\") + product.brand + "\\" + product.title;
 }
 
 }  // namespace
@@ -26,11 +26,11 @@ bool RegisterProduct(const ProductIdentity& product, const InstallRecord& record
             key.WriteString("InstallInfo", record.program);
   RegKey entry;
   return ok &&
-         entry.Create(RegRoot::kLocalMachine, kUninstallBase + std::string(product.name),
+         entry.Create(RegRoot::kLocalMachine, kUninstallBase + std::string(product.title),
                       RegView::k64) &&
          entry.WriteString("PID", std::to_string(product.id)) &&
          entry.WriteString("Version", record.version) &&
-         entry.WriteString("DisplayName", product.name) &&
+         entry.WriteString("DisplayName", product.title) &&
          entry.WriteString("InstallLocation", record.folder) &&
          entry.WriteString("UninstallString", record.uninstall);
 }
@@ -45,7 +45,7 @@ std::string RegisteredFolder(const ProductIdentity& product) {
 
 bool UnregisterProduct(const ProductIdentity& product) {
   bool product_gone = DeleteRegKey(RegRoot::kLocalMachine, ProductKey(product), RegView::k64);
-  bool entry_gone = DeleteRegKey(RegRoot::kLocalMachine, kUninstallBase + std::string(product.name),
-                                 RegView::k64);
+  bool entry_gone = DeleteRegKey(RegRoot::kLocalMachine,
+                                 kUninstallBase + std::string(product.title), RegView::k64);
   return product_gone && entry_gone;
 }

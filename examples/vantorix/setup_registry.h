@@ -1,6 +1,6 @@
 // The product's records in the machine registry (64-bit view), as the
-// installer looks for them: HKLM\Software\<brand>\<name> and the uninstall
-// entry HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\<name>.
+// installer looks for them: HKLM\Software\<brand>\<title> and the uninstall
+// entry HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\<title>.
 #ifndef QEL_EXAMPLES_VANTORIX_SETUP_REGISTRY_H_
 #define QEL_EXAMPLES_VANTORIX_SETUP_REGISTRY_H_
 

@@ -25,9 +25,14 @@ std::string StartRecordLine(int64_t time, int pid, const std::vector<std::string
 }
 
 int RecordStart(const std::string& machine_path, const std::vector<std::string>& args) {
+  return AppendMachineRecord(machine_path,
+                             StartRecordLine(UnixTimeSeconds(), OwnProcessId(), args));
+}
+
+int AppendMachineRecord(const std::string& machine_path, const std::string& line) {
   std::string path = UnderSysroot(machine_path);
   std::string folder = FolderOf(path);
   if (!folder.empty() && !CreateFolderChain(folder))
     return errno ? errno : EIO;
-  return AppendToFile(path, StartRecordLine(UnixTimeSeconds(), OwnProcessId(), args), 0644);
+  return AppendToFile(path, line, 0644);
 }

@@ -15,4 +15,7 @@ std::string StartRecordLine(int64_t time, int pid, const std::vector<std::string
 // its folder. Returns 0 or the errno value of the failure.
 int RecordStart(const std::string& machine_path, const std::vector<std::string>& args);
 
+// Appends `line` to `machine_path` the same way.
+int AppendMachineRecord(const std::string& machine_path, const std::string& line);
+
 #endif  // QEL_EXAMPLES_VANTORIX_START_RECORD_H_

@@ -6,7 +6,13 @@
 
 #include "product_identity.h"
 
-inline constexpr ProductIdentity kThisProduct{QEL_PRODUCT_NAME, QEL_PRODUCT_ID, QEL_PRODUCT_BRAND,
-                                              QEL_PRODUCT_ENV, QEL_PRODUCT_STARTS};
+inline constexpr ProductIdentity kThisProduct{QEL_PRODUCT_NAME,
+                                              QEL_PRODUCT_ID,
+                                              QEL_PRODUCT_BRAND,
+                                              QEL_PRODUCT_ENV,
+                                              QEL_PRODUCT_STARTS,
+                                              QEL_PRODUCT_TITLE,
+                                              ProductKind::QEL_PRODUCT_KIND,
+                                              QEL_PRODUCT_SETUP_LOG};
 
 #endif  // QEL_EXAMPLES_VANTORIX_THIS_PRODUCT_H_

@@ -29,6 +29,8 @@ QelMgrServices ServicesFrom(InstallerState& state, ServiceClient& service) {
   services.config = state.config;
   services.run_state = &state.run_state;
   services.fork_mode = state.fork_mode;
+  services.host_version = state.host_version;
+  services.host_window = state.host_window;
   services.engine_context = state.engine;
   services.service = &service;
   services.related_ids = [&service](int product_id, const std::string& client_sign) {
@@ -51,9 +53,24 @@ bool ChooseSilentLanguage(const ArgumentMap& args, const LanguageTable& texts, s
   return true;
 }
 
+std::string ForkLanguage(const std::string& host_lang, const LanguageTable& texts) {
+  if (IsPlainCode(host_lang))
+    return host_lang;
+  std::string code = texts.GetLangCode(texts.current_language());
+  if (!host_lang.empty())
+    LOG_WARN("[WARN] fork, host language [%s] is no code; installers get [%s].", host_lang.c_str(),
+             code.c_str());
+  return code;
+}
+
 int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& service) {
   std::string language;
-  if (!ChooseSilentLanguage(state.args, texts, &language)) {
+  if (state.fork_mode) {
+    language = ForkLanguage(state.run_state.select_lang, texts);
+  } else if (ChooseSilentLanguage(state.args, texts, &language)) {
+    // What a fork copy is handed as the host's language.
+    state.run_state.SetSelectLang(language);
+  } else {
     LOG_ERROR("[ERROR] silent, invalid Lang value.");
     fprintf(stderr, "Lang= wants a language code such as en or zh-CN\n");
     return kSilentFailed;
@@ -63,7 +80,7 @@ int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& se
   QelMgr mgr(ServicesFrom(state, service));
   SilentJobOptions options;
   options.language = language;
-  options.show_progress = IsTerminal(2);
+  options.show_progress = !state.fork_mode && IsTerminal(2);
   options.progress_columns = options.show_progress ? TerminalColumns(2) : 80;
   if (options.progress_columns <= 0)
     options.progress_columns = 80;

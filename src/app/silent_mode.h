@@ -15,4 +15,8 @@ int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& se
 // most 16).
 bool ChooseSilentLanguage(const ArgumentMap& args, const LanguageTable& texts, std::string* code);
 
+// The fork copy's installer language: the host's when it is a plain code,
+// else the machine's.
+std::string ForkLanguage(const std::string& host_lang, const LanguageTable& texts);
+
 #endif  // QEL_APP_SILENT_MODE_H_

@@ -171,7 +171,9 @@ int RunInstaller(const std::vector<std::string>& args,
   if (taken == InstanceLock::kFailed)
     LOG_WARN("[WARN] single instance lock failed, err=[%d].", error);
 
-  if (s->silent)
+  // The fork copy installs its dependents without a window, as a silent
+  // run does.
+  if (s->silent || s->fork_mode)
     return RunSilent(options, s, texts, lock);
   return RunWindow(ui, options, s, texts, lock);
 }

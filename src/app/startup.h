@@ -39,8 +39,8 @@ struct StartupOptions {
   // The crash handler and the engine's stop; either may be left empty.
   std::function<void()> install_crash_handler;
   std::function<void()> stop_engine;
-  // Runs the job without a window (silent mode) once start-up is done and
-  // returns the exit code.
+  // Runs the job without a window (silent mode, and the fork copy) once
+  // start-up is done; returns the exit code.
   std::function<int(InstallerState& state, LanguageTable& texts)> run_silent;
 };
 

@@ -29,6 +29,7 @@ Endpoints ParseEndpoints(std::string_view xml) {
   ReadChildText(doc, "HttpDnsSecondary", e.httpdns_secondary);
   ReadChildText(doc, "AnalyticsCollector", e.analytics_collector);
   ReadChildText(doc, "ProductWebService", e.product_web_service);
+  ReadChildText(doc, "CaBundle", e.ca_bundle);
   return e;
 }
 

@@ -19,6 +19,9 @@ struct Endpoints {
   std::string httpdns_secondary;    // HttpDnsSecondary
   std::string analytics_collector;  // AnalyticsCollector
   std::string product_web_service;  // ProductWebService
+  // CaBundle: a file of CA certificates the downloads trust instead of the
+  // system's (a test world's own CA); empty: the system's.
+  std::string ca_bundle;
 };
 
 using ResourceReader = std::function<ResourceStatus(std::string_view name, std::string* bytes)>;

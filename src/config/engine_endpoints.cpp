@@ -2,4 +2,6 @@
 
 void ConfigureEngineEndpoints(const Endpoints& endpoints, ns_Drav::EngineContext* context) {
   context->httpDns = {endpoints.httpdns_primary, endpoints.httpdns_secondary};
+  if (!endpoints.ca_bundle.empty())
+    context->tls.caBundle = endpoints.ca_bundle;
 }

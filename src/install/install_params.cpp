@@ -91,8 +91,9 @@ void QelMgr::BuildPackagePara(PackageTask* task,
     }
     if (services_.fork_mode && task->productId == kLumoCenterProductId) {
       cmd.Add("/NOTRUN");
-      if (services_.host_info_file)
-        ok = ok && cmd.AddQuoted("/HOSTINFOPATH=", services_.host_info_file());
+      std::string info =
+          services_.host_info_file ? services_.host_info_file() : WriteHostInfoFile();
+      ok = ok && cmd.AddQuoted("/HOSTINFOPATH=", info);
     }
   } else {
     LOG_INFO("[INFO] BuildInstallPara, product startup=[%d].", task->isStartupProduct ? 1 : 0);

@@ -63,6 +63,14 @@ PackageTask* QelMgr::FindPackage(int product_id) {
   return nullptr;
 }
 
+bool QelMgr::AllDownloaded() const {
+  for (const PackageTask& task : packages_) {
+    if (task.downStatus != kStateDone)
+      return false;
+  }
+  return true;
+}
+
 int64_t QelMgr::TotalSpeed() const {
   int64_t speed = 0;
   for (const PackageTask& task : packages_) {

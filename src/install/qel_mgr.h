@@ -22,6 +22,7 @@
 #include "engine/downloader_manager.h"
 #include "install/install_telemetry.h"
 #include "install/package_task.h"
+#include "install/prerequisites.h"
 #include "install/qel_notify_handler.h"
 #include "machine/save_folder.h"
 #include "machine/system_info.h"
@@ -56,14 +57,17 @@ struct QelMgrServices {
   std::function<int64_t()> now;  // seconds since 1970; default: the wall clock
   // The server's runtime document; default: LoadServerXml.
   std::function<void(ProductConfig*, RuntimeConfig*)> load_server_xml;
-  // Whether the .NET Framework of that minimum version is missing; default: no.
+  // Whether the .NET Framework of that minimum version is missing; default:
+  // !IsDotNetReady.
   std::function<bool(const std::string& min_version)> dotnet_missing;
-  // Runs the fork install once every download is complete; default: nothing.
+  // Runs the fork install once every download is complete; default:
+  // ForkInstallDependent.
   std::function<void()> fork_install;
   // The size a server gives for a URL; default: GetRemoteFileSize.
   std::function<int64_t(const std::string& url)> remote_size;
   std::function<std::string(const std::string& brand)> client_sign;  // default: GetClientSign
-  // The host information file for the companion in fork mode; default: none.
+  // The host information file for the companion in fork mode; default:
+  // WriteHostInfoFile.
   std::function<std::string()> host_info_file;
 
   // Launch and follow-up pages.
@@ -74,6 +78,15 @@ struct QelMgrServices {
   std::function<std::string()> lumo_center_path;
   // The pause between the jump pages and the install page; default: sleep.
   std::function<void(int ms)> pause;
+
+  // Prerequisite runtime and fork install.
+  // The checker's time limit and resources, and its folder (default: the
+  // private temporary folder).
+  RuntimeCheckOptions runtime_check;
+  // Starts the fork child; default: StartForkChild.
+  std::function<bool(const std::vector<std::string>& argv)> start_fork;
+  std::string own_executable;    // default: OwnExecutablePath
+  std::string host_info_folder;  // default: the private temporary folder
 };
 
 class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
@@ -136,6 +149,20 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::string GetProductTitle() const;
   std::string GetProductVersionForPages() const;
   bool OpenUrl(const std::string& url, bool is_install_page);
+
+  // Prerequisite runtime and fork install.
+  // True when no runtime package is needed.
+  bool IsDotNetReady();
+  // Starts the second copy for the ForkInstall dependents, at most once;
+  // true when it was started now.
+  bool ForkInstallDependent();
+  // There are fork dependents and this is not the fork copy.
+  bool NeedsForkInstall() const { return has_fork_dependents_ && !services_.fork_mode; }
+  // A dependent item is the companion (10819) with ForkInstall "1".
+  bool HasForkCompanion() const;
+  // Writes the companion's host information file; its path, empty when it
+  // could not be written.
+  std::string WriteHostInfoFile();
 
   // State the window and silent mode read.
   std::vector<PackageTask>& packages() { return packages_; }
@@ -209,6 +236,8 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   // Shared by the notifications.
   // Tells the window the sums over every package; true when they are equal.
   bool NotifyProgress();
+  // Every package's download has ended well.
+  bool AllDownloaded() const;
   void CountErrorReport(int key, bool with_installer_log, const std::string& remark);
   bool IsMd5Matched(int product_id);
   void AddEngineTask(const PackageTask& task);
@@ -253,6 +282,7 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::atomic<bool> stop_{false};
   std::atomic<bool> confirmation_showing_{false};
   std::atomic<bool> confirmation_done_{false};
+  std::atomic<bool> fork_started_{false};
 
   std::mutex lock_;
   std::map<int, int> md5_matched_;      // guarded by lock_

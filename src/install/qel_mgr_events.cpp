@@ -44,8 +44,14 @@ void QelMgr::OnDownloadSuccess(int id, int result) {
     if (task->type == PT_DEPENDENT)
       telemetry_->SetDependentVersion(id, version);
   }
-  if (NotifyProgress() && services_.fork_install)
+  // Equal sums alone do not say that every download has ended: a package
+  // reports all its bytes before its digest is checked.
+  if (!NotifyProgress() || !AllDownloaded())
+    return;
+  if (services_.fork_install)
     services_.fork_install();
+  else
+    ForkInstallDependent();
 }
 
 void QelMgr::OnDownloadFailed(int id, int error) {

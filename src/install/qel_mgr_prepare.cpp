@@ -62,21 +62,6 @@ void QelMgr::ChooseDotNet() {
   }
 }
 
-void QelMgr::AddDotNetTask() {
-  if (dotnet_min_version_.empty() || !services_.dotnet_missing ||
-      !services_.dotnet_missing(dotnet_min_version_)) {
-    return;
-  }
-  PackageTask task;
-  task.productId = kDotNetProductId;
-  task.type = PT_DOTNET;
-  task.productName = ".NET Framework";
-  task.url = dotnet_url_;
-  task.saveFolder = config_.ConfigFolder;
-  packages_.push_back(task);
-  telemetry_->SetTrackProperty("dotnetver", dotnet_min_version_);
-}
-
 void QelMgr::ChooseInstallPageUrl() {
   install_page_url_ = config_.Installurl.Url;
   const std::string& server = runtime_.install_url;

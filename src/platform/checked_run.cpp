@@ -6,14 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "foundation/digest.h"
 #include "platform/child_start.h"
+#include "platform/clock.h"
 #include "platform/descriptor.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
@@ -60,15 +60,25 @@ bool CheckFile(int fd, const CheckedRunRequest& request, CheckedRunResult* failu
   return true;
 }
 
+// Standard output and error on /dev/null; 0 or the errno value. Between
+// fork and exec.
+int DiscardOutput() {
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)
+    return errno;
+  close(null);
+  return 0;
+}
+
 // In the child between fork and exec: async-signal-safe calls only. The
 // program starts with default signal handling and an empty mask, and gets
 // the descriptor without close-on-exec so that an interpreter can read it.
-[[noreturn]] void ExecChild(int fd, char* const* argv, int report_fd) {
+[[noreturn]] void ExecChild(int fd, char* const* argv, int report_fd, bool discard_output) {
   ResetSignalsInChild();
-  int error = 0;
-  if (fcntl(fd, F_SETFD, 0) != 0) {
+  int error = discard_output ? DiscardOutput() : 0;
+  if (error == 0 && fcntl(fd, F_SETFD, 0) != 0)
     error = errno;
-  } else {
+  if (error == 0) {
     fexecve(fd, argv, environ);
     error = errno;
   }
@@ -98,7 +108,7 @@ int StartChild(int fd, const CheckedRunRequest& request, pid_t* pid) {
     *pid = fork();
     fork_error = errno;
     if (*pid == 0)
-      ExecChild(fd, argv.data(), write_end.get());
+      ExecChild(fd, argv.data(), write_end.get(), request.discard_output);
   }
   if (*pid < 0)
     return fork_error;
@@ -148,16 +158,14 @@ int ExitCodeOf(int status) {
   return CodeOfSignal(WTERMSIG(status));
 }
 
-// A child that is no longer waited for is still reaped when it ends.
-void ReapLater(pid_t pid) {
-  try {
-    std::thread([pid] {
-      int status = 0;
-      WaitProcessStatus(pid, -1, &status);
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread: the child stays a zombie until this process ends.
-  }
+// A program past its time limit: killed at once and reaped.
+CheckedRunResult KillTimedOut(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  WaitProcessStatus(pid, -1, &status);
+  CheckedRunResult result = Failure(CheckedRunStatus::kTimedOut, 0);
+  result.exit_code = -1;
+  return result;
 }
 
 }  // namespace
@@ -176,13 +184,21 @@ CheckedRunResult RunCheckedProgram(const CheckedRunRequest& request) {
     return Failure(CheckedRunStatus::kStartFailed, error);
 
   int slice = request.wait_slice_ms > 0 ? request.wait_slice_ms : 1;
+  uint64_t deadline = GetTickCountMs() + static_cast<uint64_t>(std::max(request.timeout_ms, 0));
   for (;;) {
     if (request.stop && request.stop->load()) {
-      ReapLater(pid);
+      ReapInBackground(pid);
       return Failure(CheckedRunStatus::kStopped, 0);
     }
+    int wait_ms = slice;
+    if (request.timeout_ms >= 0) {
+      uint64_t now = GetTickCountMs();
+      if (now >= deadline)
+        return KillTimedOut(pid);
+      wait_ms = static_cast<int>(std::min<uint64_t>(deadline - now, static_cast<uint64_t>(slice)));
+    }
     int status = 0;
-    WaitResult waited = WaitProcessStatus(pid, slice, &status);
+    WaitResult waited = WaitProcessStatus(pid, wait_ms, &status);
     if (waited == WaitResult::kTimeout)
       continue;
     if (waited == WaitResult::kFailed) {

@@ -24,6 +24,10 @@ struct CheckedRunRequest {
   // to finish on its own.
   const std::atomic<bool>* stop = nullptr;
   int wait_slice_ms = 200;
+  // A program still running after this long is killed; < 0: no limit.
+  int timeout_ms = -1;
+  // Its standard output and error go to /dev/null instead of ours.
+  bool discard_output = false;
 };
 
 enum class CheckedRunStatus {
@@ -32,6 +36,7 @@ enum class CheckedRunStatus {
   kCheckFailed,  // size or digest differ
   kStartFailed,  // the program could not be started
   kStopped,      // the stop flag ended the wait
+  kTimedOut,     // killed after timeout_ms
 };
 
 struct CheckedRunResult {

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "platform/process_handle.h"
 
@@ -113,7 +115,10 @@ bool SpawnProcess(const std::vector<std::string>& argv,
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags_set = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.new_session)
+    flags_set |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attr, flags_set);
 
   bool search = argv[0].find('/') == std::string::npos;
   int rc = search ? posix_spawnp(pid, args[0], &actions, &attr, args.data(), environ)
@@ -135,6 +140,27 @@ WaitResult WaitProcessStatus(pid_t pid, int timeout_ms, int* status) {
     rc = waitpid(pid, status, 0);
   } while (rc < 0 && errno == EINTR);
   return rc == pid ? WaitResult::kExited : WaitResult::kFailed;
+}
+
+bool SpawnDetachedProcess(const std::vector<std::string>& argv,
+                          const SpawnOptions& options,
+                          pid_t* pid,
+                          int* error) {
+  if (!SpawnProcess(argv, options, pid, error))
+    return false;
+  ReapInBackground(*pid);
+  return true;
+}
+
+void ReapInBackground(pid_t pid) {
+  try {
+    std::thread([pid] {
+      int status = 0;
+      WaitProcessStatus(pid, -1, &status);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the child stays a zombie until this process ends.
+  }
 }
 
 WaitResult WaitProcess(pid_t pid, int timeout_ms, int* exit_code) {

@@ -13,6 +13,9 @@ struct SpawnOptions {
   std::string stdin_path;      // empty: inherited
   std::string stdout_path;     // empty: inherited
   std::string stderr_path;     // empty: inherited
+  // A session of its own: no controlling terminal, so that a Ctrl-C meant
+  // for the caller does not reach it.
+  bool new_session = false;
 };
 
 // Starts argv[0] (searched on PATH when it holds no "/"). On failure
@@ -23,6 +26,17 @@ bool SpawnProcess(const std::vector<std::string>& argv,
                   int* error);
 
 enum class WaitResult { kExited, kTimeout, kFailed };
+
+// Starts argv[0] as SpawnProcess does and leaves it to run on its own: it
+// is reaped in the background when it ends.
+bool SpawnDetachedProcess(const std::vector<std::string>& argv,
+                          const SpawnOptions& options,
+                          pid_t* pid,
+                          int* error);
+
+// Reaps a child that nobody waits for when it ends, from a thread of its
+// own, so that it never stays a zombie.
+void ReapInBackground(pid_t pid);
 
 // Waits for a child; `timeout_ms` < 0 waits for ever. The exit code is the
 // process's status, or 128 + the signal that ended it.

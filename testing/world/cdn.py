@@ -306,7 +306,7 @@ class CdnRole:
         """The runtime document, journaled under xml/NAME."""
         document = None
         if self.packages is not None and name.endswith(".xml"):
-            document = self.packages.document(h.server.scheme, h.local_address)
+            document = self.packages.document(h.server.scheme, h.local_address, name)
         entry = _journal_entry(h)
         entry["status"] = 404 if document is None else 200
         self.journal.add("xml/" + name, entry)

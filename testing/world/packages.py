@@ -4,6 +4,14 @@ document that offers them.
 The CDN serves the files PACKAGES of DIR at /packages/NAME, and answers the
 static runtime document at /packages/xml/ANY.xml; the service answers the
 same document to its tenant "products" at /products/rest/v2/downloader/runtime/.
+
+The static document's name, APP_CHANNEL.xml, may ask for more than the
+product and its dependent: CHANNEL is words joined by "-" (configure-installer
+--with-runtime/--with-companion writes them). "runtime" offers the
+prerequisite runtime (netfx_minver 4.5 and netfxlite_url, on the CDN's HTTPS
+port), "runtimeX_Y" the
+same with minimum X.Y; "companion" adds the companion to the bound products
+as a ForkInstall dependent.
 The document is built when asked, from the files as they are then: the
 version is the VERSION entry of a package's appended zip archive, the MD5
 (upper-case hex) and size are the file's. Its package addresses lead to the
@@ -30,9 +38,26 @@ from xml.sax.saxutils import escape
 
 MAIN = {"file": "vantorix-setup", "name": "Vantorix", "exe": "Vantorix", "id": "5793"}
 BOUND = {"file": "velmora-setup", "name": "Velmora", "exe": "Velmora", "id": "6021"}
-PACKAGES = (MAIN["file"], BOUND["file"])
+RUNTIME = {"file": "runtime-setup", "id": "9876", "minver": "4.5"}
+COMPANION = {"file": "lumo-setup", "name": "Halvern Lumo Center", "exe": "LumoCenter",
+             "id": "10819"}
+PACKAGES = (MAIN["file"], BOUND["file"], RUNTIME["file"], COMPANION["file"])
 SERVICE_TENANT = "products"
 KEY_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+
+
+def offers(name):
+    """What the document named `name` offers beyond the product and its
+    dependent: (runtime minimum version or None, companion or not)."""
+    stem = name[:-4] if name.endswith(".xml") else name
+    channel = stem.split("_", 1)[1] if "_" in stem else ""
+    minver, companion = None, False
+    for word in channel.split("-"):
+        if word == "companion":
+            companion = True
+        elif word.startswith("runtime"):
+            minver = word[len("runtime"):].replace("_", ".") or RUNTIME["minver"]
+    return minver, companion
 
 
 def package_version(path):
@@ -97,9 +122,9 @@ class Packages:
                 "filesize": p["filesize"]}
 
     @staticmethod
-    def _bind_keys(p):
-        return {"ProductID": BOUND["id"], "ProductName": BOUND["name"],
-                "ProductExe": BOUND["exe"], "Url_Down": p["url"], "Url_Downx64": p["url"],
+    def _bind_keys(p, product=BOUND):
+        return {"ProductID": product["id"], "ProductName": product["name"],
+                "ProductExe": product["exe"], "Url_Down": p["url"], "Url_Downx64": p["url"],
                 "md5": p["md5"], "md5_64": p["md5"], "filesize": p["filesize"],
                 "ForceInstall": "true"}
 
@@ -112,9 +137,24 @@ class Packages:
                 keys[key] = str(value)
         return keys
 
-    def document(self, scheme, address):
-        """The runtime document as bytes, its package addresses on the CDN at
-        `address`; None when no CDN port is known."""
+    def _extras(self, name, address, base, runtime, items):
+        """Adds what the document's name asks for (see offers). The runtime
+        package comes without a digest, so its address is the CDN's HTTPS
+        one: only a verified connection vouches for it."""
+        minver, companion = offers(name)
+        https = (self.cdn_port or {}).get("https")
+        secure = "https://%s:%d/packages/" % (address, https) if https else base
+        extra = self._offer(RUNTIME, secure) if minver else None
+        if runtime is not None and extra is not None:
+            runtime["netfx_minver"] = minver
+            runtime["netfxlite_url"] = extra["url"]
+        extra = self._offer(COMPANION, base) if companion else None
+        if extra is not None:
+            items.append(dict(self._bind_keys(extra, COMPANION), ForkInstall="1"))
+
+    def document(self, scheme, address, name=""):
+        """The runtime document named `name` as bytes, its package addresses
+        on the CDN at `address`; None when no CDN port is known."""
         port = (self.cdn_port or {}).get(scheme)
         if not port:
             return None
@@ -127,15 +167,17 @@ class Packages:
                 runtime = self._apply(runtime, self._runtime)
             if bind is not None:
                 bind = None if self._no_bind else self._apply(bind, self._bind)
+        items = [] if bind is None else [bind]
+        self._extras(name, address, base, runtime, items)
         lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<hvrp>", "  <downloader>"]
         if runtime is not None:
             lines.append("    <runtime>")
             lines += ["      <%s>%s</%s>" % (k, escape(v), k) for k, v in runtime.items()]
             lines.append("    </runtime>")
         lines.append("    <bind>")
-        if bind is not None:
+        for item in items:
             lines.append("      <item>")
-            lines += ["        <%s>%s</%s>" % (k, escape(v), k) for k, v in bind.items()]
+            lines += ["        <%s>%s</%s>" % (k, escape(v), k) for k, v in item.items()]
             lines.append("      </item>")
         lines += ["    </bind>", "  </downloader>", "</hvrp>", ""]
         return "\n".join(lines).encode("utf-8")

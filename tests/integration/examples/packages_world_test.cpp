@@ -69,10 +69,14 @@ class PackagesWorld : public ::testing::Test {
 
   // A copy of the built installer pointed at the world, read as the
   // installer reads itself.
-  bool Configure(const std::string& runtime, ProductConfig* config) {
+  bool Configure(const std::string& runtime,
+                 ProductConfig* config,
+                 const std::vector<std::string>& options = {}) {
     std::string out = box_.Path("/qel-installer-" + runtime);
-    ProgramEnd end = RunProgram({QEL_CONFIGURE_INSTALLER, "--runtime", runtime,
-                                 getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), out});
+    std::vector<std::string> argv{QEL_CONFIGURE_INSTALLER, "--runtime", runtime};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), out});
+    ProgramEnd end = RunProgram(argv);
     EXPECT_EQ(end.status, 0) << end.err;
     std::string endpoints_xml;
     EXPECT_EQ(ReadResource(out, kEndpointsResource, &endpoints_xml), ResourceStatus::kOk);
@@ -114,7 +118,7 @@ class PackagesWorld : public ::testing::Test {
 };
 
 TEST_F(PackagesWorld, TheCdnServesThePackagesLikeItsFiles) {
-  for (const char* name : {"vantorix-setup", "velmora-setup"}) {
+  for (const char* name : {"vantorix-setup", "velmora-setup", "runtime-setup", "lumo-setup"}) {
     std::string bytes = ReadFile(BinPath(name));
     ASSERT_FALSE(bytes.empty()) << name;
     Answer whole = Get(world_.HttpUrl(std::string("/packages/") + name, 1));
@@ -167,6 +171,51 @@ TEST_F(PackagesWorld, TheRuntimeDocumentOffersThePackagesStaticallyAndFromTheSer
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].path, "/rest/v2/downloader/runtime/");
   EXPECT_EQ(ServiceWorld::QueryValue(asked[0].query, "product_id"), "5793");
+}
+
+TEST_F(PackagesWorld, TheRuntimeAndTheCompanionAreOfferedWhenAskedFor) {
+  ProductConfig plain;
+  ASSERT_TRUE(Configure("static", &plain));
+  RuntimeConfig runtime = Fetch(&plain);
+  EXPECT_EQ(runtime.netfx_minver, "");
+  EXPECT_EQ(runtime.netfxlite_url, "");
+  EXPECT_EQ(Bound(plain, "10819"), nullptr);
+  // The installer trusts the world's CA: the runtime comes over HTTPS.
+  EXPECT_EQ(endpoints_.ca_bundle, world_.ca());
+
+  const struct Case {
+    std::vector<std::string> options;
+    const char* minver;
+    bool companion;
+  } cases[] = {
+      {{"--with-runtime", "--with-companion"}, "4.5", true},
+      {{"--with-runtime", "--runtime-min", "2.0"}, "2.0", false},
+      {{"--with-companion"}, "", true},
+  };
+  std::string lumo = ReadFile(BinPath("lumo-setup"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minver);
+    ProductConfig config;
+    ASSERT_TRUE(Configure("static", &config, c.options));
+    runtime = Fetch(&config);
+    EXPECT_EQ(runtime.netfx_minver, c.minver);
+    EXPECT_EQ(runtime.netfxlite_url,
+              *c.minver ? world_.HttpsIpUrl("/packages/runtime-setup") : std::string());
+    EXPECT_NE(Bound(config, "6021"), nullptr);
+    const DependentItem* companion = Bound(config, "10819");
+    ASSERT_EQ(companion != nullptr, c.companion);
+    if (companion) {
+      EXPECT_EQ(companion->ProductName, "Halvern Lumo Center");
+      EXPECT_EQ(companion->ForkInstall, "1");
+      EXPECT_EQ(companion->Url_Down, world_.HttpUrl("/packages/lumo-setup"));
+      EXPECT_EQ(companion->md5, Md5Of(lumo));
+    }
+  }
+  // They choose the static document, so the service cannot offer them.
+  ProgramEnd refused =
+      RunProgram({QEL_CONFIGURE_INSTALLER, "--runtime", "service", "--with-runtime",
+                  getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), box_.Path("/refused")});
+  EXPECT_NE(refused.status, 0);
 }
 
 TEST_F(PackagesWorld, OverridesChangeTheDocumentUntilCleared) {

@@ -104,13 +104,17 @@ TEST_F(InstallerTest, StartsHoldsItsLockAndStopsInOrder) {
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(kill(first, 0), 0);
 
-  // A fork-mode child beside its parent.
+  // A fork-mode child beside its parent: it has no window, installs its
+  // dependents (none here) and ends on its own.
   pid_t child = Start({"OnlyForkInstallDependent=1", "HostLang=Deutsch", "HostHwnd=26"});
-  ASSERT_TRUE(WaitForLine("[INFO] MessageLoop", true));
+  int code = -1;
+  ASSERT_EQ(WaitProcess(child, 600000, &code), WaitResult::kExited);
+  EXPECT_EQ(code, 0);
   EXPECT_TRUE(Logged("[INFO] start, fork=[1].", true));
   EXPECT_TRUE(Logged("[INFO] set host hwnd=[1a].", true));
-  EXPECT_EQ(Stop(child), 0);
-  EXPECT_TRUE(Logged("[INFO] exit!", true));
+  EXPECT_TRUE(Logged("[INFO] silent mode", true));
+  EXPECT_FALSE(Logged("[INFO] MessageLoop", true));
+  EXPECT_TRUE(Logged("[INFO] exit! code=[0]", true));
 
   EXPECT_EQ(Stop(first), 0);
   EXPECT_TRUE(Logged("[INFO] MessageLoop end"));

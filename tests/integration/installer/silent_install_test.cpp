@@ -14,7 +14,11 @@
 
 #include "engine/file_calls.h"
 #include "engine/resume_record.h"
+#include "foundation/json_object.h"
+#include "install/prerequisites.h"
+#include "install/qel_mgr.h"
 #include "machine/installed_products.h"
+#include "machine/system_info.h"
 #include "run_tool.h"
 #include "support/service_world.h"
 #include "support/sysroot.h"
@@ -60,8 +64,10 @@ class SilentInstall : public ::testing::Test {
   std::string Installer() {
     std::string out = box_->Path("/qel-installer");
     if (!std::filesystem::exists(out)) {
-      ToolResult made = RunTool({"python3", QEL_CONFIGURE_INSTALLER, "--fast-waits",
-                                 getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), out});
+      std::vector<std::string> argv{"python3", QEL_CONFIGURE_INSTALLER, "--fast-waits"};
+      argv.insert(argv.end(), configure_.begin(), configure_.end());
+      argv.insert(argv.end(), {getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), out});
+      ToolResult made = RunTool(argv);
       EXPECT_EQ(made.code, 0) << made.err;
     }
     return out;
@@ -89,9 +95,9 @@ class SilentInstall : public ::testing::Test {
   }
 
   // The log's messages, without their time stamps.
-  std::vector<std::string> Messages() const {
+  std::vector<std::string> Messages(const char* log = "hvQEL.log") const {
     std::vector<std::string> lines;
-    std::string text = ReadFile(box_->Path("/tmp/Halvern/QEL/hvQEL.log"));
+    std::string text = ReadFile(box_->Path("/tmp/Halvern/QEL/") + log);
     for (size_t at = 0; at < text.size();) {
       size_t end = text.find('\n', at);
       std::string line = text.substr(at, end - at);
@@ -101,14 +107,15 @@ class SilentInstall : public ::testing::Test {
     }
     return lines;
   }
-  size_t Count(const std::string& prefix) const {
-    std::vector<std::string> lines = Messages();
+  size_t Count(const std::string& prefix, const char* log = "hvQEL.log") const {
+    std::vector<std::string> lines = Messages(log);
     return std::count_if(lines.begin(), lines.end(),
                          [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
   }
   // Each of `prefixes` begins a log line, in this order.
-  void ExpectInOrder(const std::vector<std::string>& prefixes) const {
-    std::vector<std::string> lines = Messages();
+  void ExpectInOrder(const std::vector<std::string>& prefixes,
+                     const char* log = "hvQEL.log") const {
+    std::vector<std::string> lines = Messages(log);
     auto at = lines.begin();
     for (const std::string& prefix : prefixes) {
       at = std::find_if(at, lines.end(),
@@ -151,6 +158,7 @@ class SilentInstall : public ::testing::Test {
   std::unique_ptr<SysrootSandbox> box_ = std::make_unique<SysrootSandbox>();
   TestWorld world_;
   int runs_ = 0;
+  std::vector<std::string> configure_;  // more options of configure-installer
 };
 
 TEST_F(SilentInstall, InstallsTheProductAndItsDependent) {
@@ -298,11 +306,117 @@ TEST_F(SilentInstall, TheServiceStrategyProbesAndSlicesTheProductDownload) {
   EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
 }
 
+// The product needs the prerequisite runtime, and the companion comes as a
+// dependent that a second, hidden copy of the installer installs.
+class SilentPrerequisites : public SilentInstall {
+ protected:
+  void ClearPackages() {
+    for (const char* name : {"runtime-setup", "lumo-setup"})
+      world_.Clear(name);
+  }
+  void SetUp() override {
+    SilentInstall::SetUp();
+    ClearPackages();
+  }
+  // A fork copy must not outlive the machine it works on.
+  void TearDown() override {
+    if (Count("[INFO] Fork install dependent: ") > 0) {
+      EXPECT_TRUE(WaitForForkCopy());
+    }
+    SilentInstall::TearDown();
+    ClearPackages();
+  }
+  static constexpr const char* kForkLog = "hvForkQEL.log";
+  // The fork copy's last line: it has ended (its code in the line).
+  bool WaitForForkCopy() const {
+    return WaitUntil([&] { return Count("[INFO] exit! code=", kForkLog) > 0; });
+  }
+};
+
+TEST_F(SilentPrerequisites, RuntimeFirstThenTheProductAndAForkCopyInstallsTheCompanion) {
+  configure_ = {"--with-runtime", "--with-companion"};
+  RunEnd end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Versions(kDotNetProductId), std::vector<std::string>{"4.8.4084.0"});
+  EXPECT_TRUE(IsDotNetInstalled("4.5"));
+  EXPECT_EQ(Versions(kProductId), std::vector<std::string>{"2.1.0.15"});
+  EXPECT_EQ(Versions(kDependentId), std::vector<std::string>{"1.4.2.7"});
+  ExpectInOrder({
+      "[INFO] runtime check, min=[4.5], registry=[0].",
+      "[INFO] QelMgr StartDownTask: 9876,",
+      "[INFO] QelMgr InstallTask pid: 9876",
+      "[INFO] QelMgr InstallTask res: 0",
+      "[INFO] QelMgr InstallTask pid: 6021",
+      "[INFO] QelMgr InstallTask pid: 5793",
+      "[INFO] silent, installed.",
+  });
+  // The first copy starts one fork copy and installs no companion itself.
+  EXPECT_EQ(Count("[INFO] Fork install dependent: "), 1u);
+  EXPECT_EQ(Count("[INFO] QelMgr InstallTask pid: 10819"), 0u);
+
+  ASSERT_TRUE(WaitForForkCopy());
+  EXPECT_EQ(Count("[INFO] exit! code=[0]", kForkLog), 1u);
+  ExpectInOrder(
+      {"[INFO] start, fork=[1].", "[INFO] set select lang=[en].", "[INFO] set host hwnd=[0].",
+       "[INFO] silent mode", "[INFO] host info path=[", "[INFO] QelMgr InstallTask pid: 10819",
+       "[INFO] QelMgr InstallTask res: 0", "[INFO] silent, installed."},
+      kForkLog);
+  for (int other : {kDotNetProductId, kDependentId, kProductId})
+    EXPECT_EQ(Count("[INFO] QelMgr StartDownTask: " + std::to_string(other), kForkLog), 0u);
+  EXPECT_EQ(Versions(kLumoCenterProductId), std::vector<std::string>{"3.2.0.8"});
+  EXPECT_TRUE(IsLumoCenterInstalled());
+
+  // The companion's setup was told not to start it and got the host
+  // information file.
+  std::string record = ReadFile(box_->Path("/var/lib/lumocenter/setup.log"));
+  ASSERT_FALSE(record.empty());
+  CJsonObject json(record.substr(0, record.find('\n')));
+  int32_t not_run = 0;
+  std::string path, info;
+  ASSERT_TRUE(json.GetMember("notrun", not_run));
+  ASSERT_TRUE(json.GetMember("hostinfopath", path));
+  ASSERT_TRUE(json.GetMember("hostinfo", info));
+  EXPECT_EQ(not_run, 1);
+  EXPECT_EQ(path.rfind(box_->Path("/tmp/Halvern/QEL/qel_fork_lumo_"), 0), 0u) << path;
+  std::string own_version;
+  ASSERT_TRUE(GetFileVersionText(Installer(), &own_version));
+  EXPECT_EQ(info, "{\"product_id\":\"5793\",\"prodcutver\":\"2.1.0.15\",\"qelversion\":\"" +
+                      own_version + "\",\"selectlang\":\"en\"}");
+  EXPECT_FALSE(std::filesystem::exists(box_->Path("/var/lib/lumocenter/starts.log")));
+}
+
+TEST_F(SilentPrerequisites, TheCheckerAnswersForRuntimeTwoPointZero) {
+  configure_ = {"--with-runtime", "--runtime-min", "2.0"};
+  RunEnd end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Count("[INFO] runtime checker verdict=[0]."), 1u);
+  EXPECT_EQ(Count("[INFO] QelMgr StartDownTask: 9876,"), 1u);
+  EXPECT_EQ(Versions(kDotNetProductId), std::vector<std::string>{"4.8.4084.0"});
+  // Installed now: the next run's checker passes and the runtime is not
+  // fetched again.
+  end = Run();
+  ASSERT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(Count("[INFO] runtime check, min=[2.0], registry=[1]."), 1u);
+  EXPECT_EQ(Count("[INFO] runtime checker verdict=[1]."), 1u);
+  EXPECT_EQ(Count("[INFO] QelMgr StartDownTask: 9876,"), 0u);
+  // No companion offered: no fork copy.
+  EXPECT_EQ(Count("[INFO] Fork install dependent: "), 0u);
+  EXPECT_FALSE(std::filesystem::exists(box_->Path("/tmp/Halvern/QEL/NFWCHK.exe")));
+  EXPECT_FALSE(std::filesystem::exists(box_->Path("/tmp/Halvern/QEL/NFWCHK.exe.config")));
+}
+
 // A package large enough for checkpoints, served from the world's files:
 // the product's setup with a block of random bytes among its resources.
 class SilentResume : public SilentInstall {
  protected:
   static constexpr const char* kBig = kBigPackage;
+
+  // The journal of an earlier test's big package would satisfy a wait for
+  // this test's bytes before its installer even runs.
+  void SetUp() override {
+    SilentInstall::SetUp();
+    world_.Clear(kBig);
+  }
 
   int64_t MakeBigPackage(std::string* md5) {
     std::string padding = box_->Path("/padding");

@@ -85,6 +85,14 @@ class StartupTest : public ::testing::Test {
     };
     options_.is_elevated = [this] { return elevated_; };
     options_.stop_engine = [this] { ++engine_stops_; };
+    options_.run_silent = [this](InstallerState& state, LanguageTable&) {
+      ++jobs_;
+      InstanceLock other;
+      int error = 0;
+      lock_held_in_job_ = other.Acquire(InstanceLockName("Vantorix", state.fork_mode), &error) ==
+                          InstanceLock::kHeldElsewhere;
+      return 0;
+    };
     log_start_ = ReadFile(simpleLog::Instance()->path()).size();
   }
 
@@ -116,6 +124,8 @@ class StartupTest : public ::testing::Test {
   FakeUi ui_;
   bool elevated_ = true;
   int engine_stops_ = 0;
+  int jobs_ = 0;
+  bool lock_held_in_job_ = false;
   size_t log_start_ = 0;
 };
 
@@ -142,6 +152,7 @@ TEST_F(StartupTest, RunsInOrderAndShutsDown) {
   EXPECT_EQ(engine_stops_, 1);
   EXPECT_TRUE(ui_.boxes.empty());
   EXPECT_EQ(state_.main_window, 0x1a2bu);
+  EXPECT_EQ(jobs_, 0);
   InstanceLock after;
   int error = 0;
   EXPECT_EQ(after.Acquire("Vantorix_qel", &error), InstanceLock::kAcquired);
@@ -195,12 +206,16 @@ TEST_F(StartupTest, SecondInstanceActivatesTheFirstAndLeaves) {
   EXPECT_TRUE(ui_.boxes.empty());
   EXPECT_EQ(engine_stops_, 0);
 
-  // A fork-mode child of the running instance has a lock of its own.
-  ui_.lock_name = "Vantorix_qel_fork";
+  // A fork-mode child of the running instance has a lock of its own, and
+  // runs its job without a window.
   EXPECT_EQ(Run({"OnlyForkInstallDependent=1"}), 0);
-  EXPECT_TRUE(ui_.lock_held_in_loop);
-  EXPECT_TRUE(ui_.window_hidden);
+  EXPECT_EQ(jobs_, 1);
+  EXPECT_TRUE(lock_held_in_job_);
+  EXPECT_EQ(ui_.window_title, "");
+  EXPECT_FALSE(LoggedLine("[INFO] MessageLoop"));
   EXPECT_EQ(ui_.activated.size(), 1u);
+  InstanceLock after;
+  EXPECT_EQ(after.Acquire("Vantorix_qel_fork", &error), InstanceLock::kAcquired);
 }
 
 TEST_F(StartupTest, WindowFailures) {
@@ -229,6 +244,8 @@ TEST_F(StartupTest, ForkModeTakesTheHostValues) {
   EXPECT_TRUE(LoggedLine("[INFO] start, fork=[1]."));
   EXPECT_TRUE(LoggedLine("[INFO] set select lang=[Deutsch]."));
   EXPECT_TRUE(LoggedLine("[INFO] set host hwnd=[1234]."));
+  EXPECT_EQ(jobs_, 1);
+  EXPECT_TRUE(LoggedLine("[INFO] silent mode"));
 }
 
 TEST_F(StartupTest, HostWindowThatIsNoNumberStaysUnset) {

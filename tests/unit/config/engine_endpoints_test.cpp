@@ -15,4 +15,9 @@ TEST(EngineEndpoints, TheEngineAsksTheHttpDnsServiceOfTheResource) {
       &context);
   EXPECT_EQ(context.httpDns.primary, "https://dns1.example/");
   EXPECT_EQ(context.httpDns.secondary, "https://dns2.example/");
+  EXPECT_EQ(context.tls.caBundle, "");  // the system's
+
+  ConfigureEngineEndpoints(ParseEndpoints("<Endpoints><CaBundle>/w/ca.pem</CaBundle></Endpoints>"),
+                           &context);
+  EXPECT_EQ(context.tls.caBundle, "/w/ca.pem");
 }

@@ -183,6 +183,16 @@ class OrchestratorTest : public ::testing::Test {
     return *mgr_;
   }
 
+  // A dependent item of the configuration, with its 32-bit address.
+  static DependentItem Dependent(const char* id) {
+    DependentItem item;
+    item.ProductID = id;
+    item.ProductName = std::string("Dep") + id;
+    item.ProductExe = "dep";
+    item.Url_Down = std::string("https://srv.example/") + id + "/x86.bin";
+    return item;
+  }
+
   // A package already in the list, for tests of the notifications.
   static PackageTask Package(int id, int type, const std::string& folder) {
     PackageTask task;

@@ -21,11 +21,7 @@ class PackageBuildTest : public OrchestratorTest {
     return nullptr;
   }
   static DependentItem Dependent(const char* id, const char* x64_url) {
-    DependentItem item;
-    item.ProductID = id;
-    item.ProductName = std::string("Dep") + id;
-    item.ProductExe = "dep";
-    item.Url_Down = std::string("https://srv.example/") + id + "/x86.bin";
+    DependentItem item = OrchestratorTest::Dependent(id);
     item.Url_Downx64 = x64_url;
     item.md5 = "d32";
     item.history_md5_32 = "";

@@ -1,8 +1,10 @@
-// checked_run_helper exit N | signal N | args FILE [ARG...] | wait FIFO DONE
+// checked_run_helper exit N | signal N | args FILE [ARG...] | wait FIFO DONE |
+//                    outputs FILE
 //   exit:   ends with status N
 //   signal: dies of signal N
 //   args:   writes argv[0] and every ARG to FILE, each ended by a zero byte
 //   wait:   reads FIFO to its end, then writes its process id to DONE
+//   outputs: writes to FILE what its standard output and error are, one a line
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +22,15 @@ int main(int argc, char** argv) {
     signal(sig, SIG_DFL);
     raise(sig);
     return 100;
+  }
+  if (argc >= 3 && strcmp(argv[1], "outputs") == 0) {
+    std::ofstream out(argv[2]);
+    for (const char* fd : {"/proc/self/fd/1", "/proc/self/fd/2"}) {
+      char target[4096] = {};
+      ssize_t n = readlink(fd, target, sizeof(target) - 1);
+      out << (n > 0 ? std::string(target, static_cast<size_t>(n)) : "?") << "\n";
+    }
+    return 0;
   }
   if (argc >= 3 && strcmp(argv[1], "args") == 0) {
     std::ofstream out(argv[2], std::ios::binary);

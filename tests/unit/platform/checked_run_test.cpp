@@ -93,6 +93,21 @@ TEST_F(CheckedRunTest, ArgumentsArriveIntactWithThePathFirst) {
   EXPECT_EQ(ReadFile(out), expected);
 }
 
+TEST_F(CheckedRunTest, OutputIsOursOrDiscarded) {
+  std::string out = dir_.path() + "outputs";
+  auto target = [](const char* fd) {
+    char text[4096] = {};
+    ssize_t n = readlink(fd, text, sizeof(text) - 1);
+    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string("?");
+  };
+  CheckedRunRequest request = Request({"outputs", out});
+  ASSERT_EQ(RunCheckedProgram(request).exit_code, 0);
+  EXPECT_EQ(ReadFile(out), target("/proc/self/fd/1") + "\n" + target("/proc/self/fd/2") + "\n");
+  request.discard_output = true;
+  ASSERT_EQ(RunCheckedProgram(request).exit_code, 0);
+  EXPECT_EQ(ReadFile(out), "/dev/null\n/dev/null\n");
+}
+
 TEST_F(CheckedRunTest, ChecksSizeAndDigestBeforeRunning) {
   std::string out = dir_.path() + "ran";
   const int64_t size = static_cast<int64_t>(fs::file_size(program_));
@@ -238,6 +253,32 @@ TEST_F(CheckedRunStopTest, StopDuringTheWait) {
   EXPECT_FALSE(fs::exists(done_));
   close(writer);
   EXPECT_TRUE(WaitFor([&] { return fs::exists(done_); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CheckedRunStopTest, AProgramPastItsTimeLimitIsKilled) {
+  CheckedRunRequest request = WaitRequest();
+  request.timeout_ms = 100;
+  CheckedRunResult result = RunCheckedProgram(request);
+  EXPECT_EQ(result.status, CheckedRunStatus::kTimedOut);
+  EXPECT_EQ(result.exit_code, -1);
+  // Nobody reads the pipe any more: the program is gone, not left running.
+  int writer = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_LT(writer, 0);
+  EXPECT_EQ(errno, ENXIO);
+  if (writer >= 0)
+    close(writer);
+  EXPECT_FALSE(fs::exists(done_));
+
+  // A program that ends in time gives its code.
+  request = Request({"exit", "3"});
+  request.timeout_ms = 60000;
+  result = RunCheckedProgram(request);
+  EXPECT_EQ(result.status, CheckedRunStatus::kExited);
+  EXPECT_EQ(result.exit_code, 3);
 }
 
 }  // namespace

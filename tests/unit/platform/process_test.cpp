@@ -1,9 +1,13 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -77,6 +81,33 @@ TEST(Process, TerminateKillsWhatIgnoresSigterm) {
   int code = 0;
   ASSERT_EQ(WaitProcess(pid, -1, &code), WaitResult::kExited);
   EXPECT_EQ(code, 128 + 9);
+}
+
+TEST(Process, ADetachedChildHasItsOwnSessionAndIsReaped) {
+  TempDir dir;
+  std::string out = dir.path() + "stat";
+  SpawnOptions options;
+  options.new_session = true;
+  options.stdout_path = out;
+  pid_t pid = 0;
+  int error = 0;
+  // The stat of the shell itself, read by its own builtin.
+  ASSERT_TRUE(SpawnDetachedProcess({"/bin/sh", "-c", "read -r s < /proc/$$/stat; echo \"$s\""},
+                                   options, &pid, &error));
+  // Nobody waits for it, yet it does not stay a zombie.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(kill(pid, 0) != 0 && errno == ESRCH) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_NE(kill(pid, 0), 0);
+  // pid (comm) state ppid pgrp session ...
+  std::string stat = ReadFile(out);
+  size_t paren = stat.rfind(')');
+  ASSERT_NE(paren, std::string::npos) << stat;
+  int ppid = 0, pgrp = 0, session = 0;
+  char state = 0;
+  ASSERT_EQ(sscanf(stat.c_str() + paren + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session), 4);
+  EXPECT_EQ(session, pid);
+  EXPECT_NE(getsid(0), pid);
 }
 
 TEST(Process, ListsItselfWithItsExecutable) {
