@@ -149,6 +149,11 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::string GetProductTitle() const;
   std::string GetProductVersionForPages() const;
   bool OpenUrl(const std::string& url, bool is_install_page);
+  // Before an installation is tried again: ends, without asking, the copies
+  // of the product that run from where its registry record says it is
+  // installed (InstallName, else InstallPath), unless AllowRunTimeInstall
+  // is "1". The number of processes it asked to end.
+  int CloseRunningCopies();
 
   // Prerequisite runtime and fork install.
   // True when no runtime package is needed.

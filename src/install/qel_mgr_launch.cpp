@@ -11,6 +11,7 @@
 #include "install/launch_result.h"
 #include "install/page_urls.h"
 #include "install/qel_mgr.h"
+#include "install/running_processes.h"
 #include "machine/installed_products.h"
 #include "machine/system_info.h"
 #include "net/curl_text.h"
@@ -234,4 +235,20 @@ bool QelMgr::OpenUrl(const std::string& url, bool is_install_page) {
     telemetry_->SetTrackPropertyInt("installpageopencode", code);
   }
   return LaunchSucceeded(code);
+}
+
+int QelMgr::CloseRunningCopies() {
+  if (config_.AllowRunTimeInstall == "1")
+    return 0;
+  InstalledProducts installed(config_.ProductBrand, services_.related_ids);
+  int id = std::atoi(config_.ProductID.c_str());
+  std::string path = installed.GetInstalledName(id);
+  if (path.empty())
+    path = installed.GetInstalledPath(id);
+  RunningProcesses running;
+  if (path.empty() || !GetRunningProcesses(path, &running))
+    return 0;
+  telemetry_->ReportPop("process_detected");
+  TerminateAllRunningProcesses(running);
+  return static_cast<int>(running.handles.size());
 }

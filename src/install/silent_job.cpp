@@ -152,8 +152,13 @@ void SilentJob::OnInstall(const PackageTask& task, int code) {
   LOG_INFO("[INFO] silent, install ended, pid=[%d], code=[%d], retries=[%d].", task.productId, code,
            policy_.totalRetries());
   TakeRetryStep(task, step);
-  if (step.action == RetryAction::kRetry && Pause(step.delayMs))
-    policy_.QueueInstallRetry(task.productId, &package->installRetries);
+  if (step.action == RetryAction::kRetry) {
+    // A running copy of the product would make the next attempt fail too.
+    if (int ended = mgr_.CloseRunningCopies())
+      LOG_INFO("[INFO] silent, ended [%d] running copies of the product.", ended);
+    if (Pause(step.delayMs))
+      policy_.QueueInstallRetry(task.productId, &package->installRetries);
+  }
   if (step.action == RetryAction::kExit || step.action == RetryAction::kFinalFailure) {
     char reason[512];
     snprintf(reason, sizeof(reason), "installer of package %d failed: exit code %d (%s)",

@@ -13,6 +13,7 @@
 #include "orchestrator_fixture.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -109,6 +110,31 @@ TEST_F(RunningProcessesTest, FindsCopiesByPathButNeverItselfAndEndsThem) {
   EXPECT_EQ(Reap(second), 128 + 15);
   EXPECT_TRUE(log_.Contains("[INFO] TerminateAllRunningProcesses: terminated PID=[" +
                             std::to_string(first) + "]."));
+}
+
+TEST_F(RunningProcessesTest, ARetryEndsTheCopiesThatRunFromTheInstalledProduct) {
+  RegKey key;
+  ASSERT_TRUE(key.Create(RegRoot::kLocalMachine, "Software\\Acme\\Vantorix", RegView::k64));
+  ASSERT_TRUE(key.WriteDword("PID", 5793));
+  ASSERT_TRUE(key.WriteString("InstallInfo", "x"));
+  ASSERT_TRUE(key.WriteString("InstallPath", folder_));
+  pid_t pid = Start({folder_ + "sleep", "60"});
+
+  config_.AllowRunTimeInstall = "1";
+  EXPECT_EQ(Make().CloseRunningCopies(), 0);
+  EXPECT_TRUE(ProcessExists(pid));
+
+  config_.AllowRunTimeInstall = "0";
+  EXPECT_EQ(Make().CloseRunningCopies(), 1);
+  EXPECT_NE(Reap(pid), 0);
+  EXPECT_EQ(telemetry_.Pops(), std::vector<std::string>{"process_detected"});
+  // Nothing runs from there any more, and a product without a record is
+  // looked for nowhere.
+  EXPECT_EQ(Make().CloseRunningCopies(), 0);
+  ASSERT_TRUE(DeleteRegKey(RegRoot::kLocalMachine, "Software\\Acme", RegView::k64));
+  pid_t other = Start({folder_ + "sleep", "61"});
+  EXPECT_EQ(Make().CloseRunningCopies(), 0);
+  EXPECT_TRUE(ProcessExists(other));
 }
 
 TEST_F(RunningProcessesTest, AnEndedProcessFailsToOpenAndTheNextIsStillEnded) {
