@@ -3,6 +3,9 @@
 #include <openssl/evp.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+
 struct Digest::Context {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   ~Context() { EVP_MD_CTX_free(ctx); }
@@ -49,24 +52,42 @@ std::string Sha256Hex(std::string_view data, bool upper) {
   return ToHex(d.Final(), upper);
 }
 
-bool Md5ListContains(const std::string& accepted, const std::string& digest) {
-  if (digest.empty())
-    return false;
-  std::string_view rest = accepted;
+namespace {
+
+// Calls `match` with each entry of a ","-separated list, blanks around it
+// trimmed, until it returns true.
+template <typename Match>
+bool AnyListEntry(std::string_view list, Match match) {
   for (;;) {
-    size_t comma = rest.find(',');
-    std::string_view piece = rest.substr(0, comma);
+    size_t comma = list.find(',');
+    std::string_view piece = list.substr(0, comma);
     while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
       piece.remove_prefix(1);
     while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t'))
       piece.remove_suffix(1);
-    if (piece.size() == digest.size() &&
-        strncasecmp(piece.data(), digest.data(), digest.size()) == 0) {
+    if (match(piece))
       return true;
-    }
     if (comma == std::string_view::npos)
-      break;
-    rest.remove_prefix(comma + 1);
+      return false;
+    list.remove_prefix(comma + 1);
   }
-  return false;
+}
+
+}  // namespace
+
+bool Md5ListContains(const std::string& accepted, const std::string& digest) {
+  if (digest.empty())
+    return false;
+  return AnyListEntry(accepted, [&](std::string_view piece) {
+    return piece.size() == digest.size() &&
+           strncasecmp(piece.data(), digest.data(), digest.size()) == 0;
+  });
+}
+
+bool Md5ListHasDigest(const std::string& accepted) {
+  return AnyListEntry(accepted, [](std::string_view piece) {
+    return piece.size() == 32 && std::all_of(piece.begin(), piece.end(), [](char c) {
+             return isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+  });
 }

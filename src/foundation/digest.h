@@ -34,5 +34,7 @@ std::string Sha256Hex(std::string_view data, bool upper = false);
 // Whether `digest` is one of the digests of `accepted` (separated by ",",
 // blanks around them ignored, case ignored). An empty digest never matches.
 bool Md5ListContains(const std::string& accepted, const std::string& digest);
+// Whether one entry of `accepted` is an MD5 digest (32 hexadecimal digits).
+bool Md5ListHasDigest(const std::string& accepted);
 
 #endif  // QEL_FOUNDATION_DIGEST_H_

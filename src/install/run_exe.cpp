@@ -1,38 +1,8 @@
 // Running an installer from the file that was checked.
-#include <cctype>
-
+#include "foundation/digest.h"
 #include "foundation/log.h"
 #include "install/qel_mgr.h"
 #include "platform/checked_run.h"
-
-namespace {
-
-// The MD5 digests of a ","-separated list, lower case; entries that are not
-// 32 hexadecimal digits are dropped.
-std::string DigestList(const std::string& list) {
-  std::string digests;
-  size_t begin = 0;
-  while (begin <= list.size()) {
-    size_t end = list.find(',', begin);
-    if (end == std::string::npos)
-      end = list.size();
-    std::string digest = list.substr(begin, end - begin);
-    size_t first = digest.find_first_not_of(" \t");
-    size_t last = digest.find_last_not_of(" \t");
-    digest = first == std::string::npos ? std::string() : digest.substr(first, last - first + 1);
-    bool hex = digest.size() == 32;
-    for (char& c : digest) {
-      hex = hex && isxdigit(static_cast<unsigned char>(c));
-      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
-    if (hex)
-      digests += (digests.empty() ? "" : ",") + digest;
-    begin = end + 1;
-  }
-  return digests;
-}
-
-}  // namespace
 
 int QelMgr::RunExe(const std::string& path,
                    const std::vector<std::string>& argv,
@@ -49,9 +19,8 @@ int QelMgr::RunExe(const std::string& path,
   request.make_executable = true;
   // Without a digest a size proves nothing; with one, both are checked on
   // the descriptor that then runs.
-  std::string digests = skip_file_lock ? std::string() : DigestList(md5_list);
-  if (!digests.empty()) {
-    request.md5 = digests;
+  if (!skip_file_lock && Md5ListHasDigest(md5_list)) {
+    request.md5 = md5_list;
     request.expected_size = expected_size;
   }
   CheckedRunResult result = RunCheckedProgram(request);

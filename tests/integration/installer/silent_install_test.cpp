@@ -418,6 +418,21 @@ class SilentResume : public SilentInstall {
     world_.Clear(kBig);
   }
 
+  // The runtime document offers the big package instead of the product's,
+  // and the world holds each of its answers after `hold_after` bytes.
+  int64_t OfferBigPackage(int64_t hold_after) {
+    std::string md5;
+    int64_t size = MakeBigPackage(&md5);
+    std::string url = world_.HttpUrl(std::string("/files/") + kBig);
+    Runtime("", "{\"download_url\": \"" + url + "\", \"download_url_x64\": \"" + url +
+                    "\", \"md5\": \"" + md5 + "\", \"md5_64\": \"" + md5 + "\", \"filesize\": \"" +
+                    std::to_string(size) + "\"}");
+    EXPECT_TRUE(
+        world_.AddFault(std::string("{\"file\": \"") + kBig +
+                        "\", \"fault\": \"hold\", \"after\": " + std::to_string(hold_after) + "}"));
+    return size;
+  }
+
   int64_t MakeBigPackage(std::string* md5) {
     std::string padding = box_->Path("/padding");
     world_.MakeFile(kBig, 64 * 1024 * 1024, 5);
@@ -435,16 +450,9 @@ class SilentResume : public SilentInstall {
 };
 
 TEST_F(SilentResume, AKilledRunResumesItsDownload) {
-  std::string md5;
-  int64_t size = MakeBigPackage(&md5);
-  std::string url = world_.HttpUrl(std::string("/files/") + kBig);
-  Runtime("", "{\"download_url\": \"" + url + "\", \"download_url_x64\": \"" + url +
-                  "\", \"md5\": \"" + md5 + "\", \"md5_64\": \"" + md5 + "\", \"filesize\": \"" +
-                  std::to_string(size) + "\"}");
   // Every connection stops after 2 MB: more than a checkpoint's worth in
   // all, never the whole package.
-  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kBig +
-                              "\", \"fault\": \"hold\", \"after\": 2000000}"));
+  int64_t size = OfferBigPackage(2000000);
   pid_t pid = Start({"Silent=1", "Lang=en"});
   std::string temp;
   std::map<int64_t, int64_t> record;
@@ -498,14 +506,7 @@ TEST_F(SilentResume, AKilledRunResumesItsDownload) {
 }
 
 TEST_F(SilentResume, SigtermCancelsAndTheNextRunResumes) {
-  std::string md5;
-  int64_t size = MakeBigPackage(&md5);
-  std::string url = world_.HttpUrl(std::string("/files/") + kBig);
-  Runtime("", "{\"download_url\": \"" + url + "\", \"download_url_x64\": \"" + url +
-                  "\", \"md5\": \"" + md5 + "\", \"md5_64\": \"" + md5 + "\", \"filesize\": \"" +
-                  std::to_string(size) + "\"}");
-  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kBig +
-                              "\", \"fault\": \"hold\", \"after\": 1000000}"));
+  OfferBigPackage(1000000);
   pid_t pid = Start({"Silent=1", "Lang=en"});
   // The product's download is under way once a connection has got as far
   // as the world lets it.

@@ -34,3 +34,23 @@ TEST(Md5ListContains, MatchesWholeDigestsOfTheList) {
 }
 
 }  // namespace
+
+TEST(Md5ListHasDigest, OnlyAnEntryOfThirtyTwoHexDigitsCounts) {
+  struct Case {
+    const char* list;
+    bool has;
+  } cases[] = {
+      {"", false},
+      {",", false},
+      {" , ", false},
+      {"900150983CD24FB0D6963F7D28E17F72", true},
+      {",900150983cd24fb0d6963f7d28e17f72", true},
+      {"  900150983cd24fb0d6963f7d28e17f72 ,x", true},
+      {"900150983cd24fb0d6963f7d28e17f7", false},
+      {"900150983cd24fb0d6963f7d28e17f72a", false},
+      {"900150983cd24fb0d6963f7d28e17fzz", false},
+      {"0123456789ABCDEF0123456789ABCDEF, 900150983cd24fb0", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Md5ListHasDigest(c.list), c.has) << c.list;
+}
