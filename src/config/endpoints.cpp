@@ -12,6 +12,7 @@ Endpoints DefaultEndpoints() {
   e.httpdns_primary = "http://127.0.0.1:18081/";
   e.httpdns_secondary = "http://127.0.0.1:18081/";
   e.analytics_collector = "http://127.0.0.1:18082/sa";
+  e.analytics_collector_secondary = "http://127.0.0.1:18082/sa";
   e.product_web_service = "http://127.0.0.1:18080/";
   return e;
 }
@@ -28,6 +29,7 @@ Endpoints ParseEndpoints(std::string_view xml) {
   ReadChildText(doc, "HttpDnsPrimary", e.httpdns_primary);
   ReadChildText(doc, "HttpDnsSecondary", e.httpdns_secondary);
   ReadChildText(doc, "AnalyticsCollector", e.analytics_collector);
+  ReadChildText(doc, "AnalyticsCollectorSecondary", e.analytics_collector_secondary);
   ReadChildText(doc, "ProductWebService", e.product_web_service);
   ReadChildText(doc, "CaBundle", e.ca_bundle);
   return e;

@@ -11,14 +11,16 @@
 #include "platform/resources.h"
 
 struct Endpoints {
-  std::string service_primary;      // ServiceBase
-  std::string service_secondary;    // ServiceBaseSecondary
-  std::string server_host;          // ServerHost: the default runtime and track base
-  std::string license_page;         // LicensePage: the default licence page
-  std::string httpdns_primary;      // HttpDnsPrimary
-  std::string httpdns_secondary;    // HttpDnsSecondary
-  std::string analytics_collector;  // AnalyticsCollector
-  std::string product_web_service;  // ProductWebService
+  std::string service_primary;    // ServiceBase
+  std::string service_secondary;  // ServiceBaseSecondary
+  std::string server_host;        // ServerHost: the default runtime and track base
+  std::string license_page;       // LicensePage: the default licence page
+  std::string httpdns_primary;    // HttpDnsPrimary
+  std::string httpdns_secondary;  // HttpDnsSecondary
+  // The analytics collectors, tried in this order; "?project=" follows.
+  std::string analytics_collector;            // AnalyticsCollector
+  std::string analytics_collector_secondary;  // AnalyticsCollectorSecondary
+  std::string product_web_service;            // ProductWebService
   // CaBundle: a file of CA certificates the downloads trust instead of the
   // system's (a test world's own CA); empty: the system's.
   std::string ca_bundle;

@@ -43,7 +43,14 @@ import threading
 import urllib.parse
 
 import packages
+import world_analytics
+import world_reports
 import world_server
+import world_track
+
+# Modules that answer further paths of a tenant by default (each has
+# answer(role, h, tenant, path, query, body) -> True when it answered).
+COLLECTORS = (world_track, world_analytics, world_reports)
 
 APP_SECRET = "Zx8mWq3Nv7RtLp2Kb6Hc9Yd4Gf5Js1Ua0E"
 RUNTIME_PATH = "/rest/v2/downloader/runtime/"
@@ -112,7 +119,7 @@ class ServiceRole:
             return _json(h, 200, {"code": 401, "msg": "unauthorized", "data": None})
         if rule is not None:
             return self._scripted(h, rule)
-        return self._default(h, tenant, rest, body)
+        return self._default(h, tenant, rest, query, body)
 
     def _take_rule(self, state, method, path):
         for rule in state.rules:
@@ -139,7 +146,7 @@ class ServiceRole:
 
     # Default answers ---------------------------------------------------------
 
-    def _default(self, h, tenant, path, body):
+    def _default(self, h, tenant, path, query, body):
         if (tenant == packages.SERVICE_TENANT and path == RUNTIME_PATH and h.command == "GET"
                 and self.packages is not None):
             document = self.packages.document(h.server.scheme, h.local_address)
@@ -154,6 +161,9 @@ class ServiceRole:
                 return _json(h, 200, {"code": 0, "msg": "success", "data": []})
             return _json(h, 200, {"code": 0, "msg": "success",
                                   "data": {"hit_strategy": False, "version": ""}})
+        for collector in COLLECTORS:
+            if collector.answer(self, h, tenant, path, query, body):
+                return None
         return _send(h, 404, "not found\n", "text/plain")
 
     def _token(self, h, tenant, body):
