@@ -3,6 +3,7 @@
 
 #include "foundation/log.h"
 #include "install/compat_layers.h"
+#include "install/exit_codes.h"
 #include "install/qel_mgr.h"
 #include "machine/installed_products.h"
 #include "platform/file_io.h"
@@ -68,6 +69,7 @@ void QelMgr::ReportInstallBegin(const PackageTask& task) {
   install.type = PackageTypeText(task.type);
   install.state = "begin";
   install.times = 1;
+  install.error_msg = GetInstallResultText(0);
   install.first_install = telemetry_->IsFirstInstall();
   telemetry_->ReportInstall(install);
   telemetry_->ReportPop("installing");
@@ -99,6 +101,7 @@ int QelMgr::InstallPackage(PackageTask* task) {
     report.duration = duration;
     report.speed = duration > 0 ? task->totalSize / duration : 0;
     report.code = passed;
+    report.error_msg = GetInstallResultText(passed);
     report.first_install = telemetry_->IsFirstInstall();
     telemetry_->ReportInstall(report);
   } else {

@@ -20,7 +20,7 @@
 #include "config/run_state.h"
 #include "config/runtime_config.h"
 #include "engine/downloader_manager.h"
-#include "install/install_telemetry.h"
+#include "telemetry/install_telemetry.h"
 #include "install/package_task.h"
 #include "install/prerequisites.h"
 #include "install/qel_notify_handler.h"

@@ -7,7 +7,7 @@
 #include "engine/progress_line.h"
 #include "foundation/log.h"
 #include "install/exit_codes.h"
-#include "install/install_telemetry.h"
+#include "telemetry/install_telemetry.h"
 #include "install/qel_mgr.h"
 
 namespace {

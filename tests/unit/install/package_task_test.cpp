@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/install_telemetry.h"
+#include "telemetry/install_telemetry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // downloads and installations, the automatic error report and the
 // retention-offer query. The recording implementation keeps everything and
 // sends nothing.
-#ifndef QEL_INSTALL_INSTALL_TELEMETRY_H_
-#define QEL_INSTALL_INSTALL_TELEMETRY_H_
+#ifndef QEL_TELEMETRY_INSTALL_TELEMETRY_H_
+#define QEL_TELEMETRY_INSTALL_TELEMETRY_H_
 
 #include <cstdint>
 #include <map>
@@ -44,6 +44,7 @@ struct InstallReport {
   int64_t speed = 0;
   int64_t duration = 0;
   int code = 0;
+  std::string error_msg;  // the text of the code
   bool first_install = true;
 };
 
@@ -189,4 +190,4 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::vector<Event> events_;
 };
 
-#endif  // QEL_INSTALL_INSTALL_TELEMETRY_H_
+#endif  // QEL_TELEMETRY_INSTALL_TELEMETRY_H_

@@ -1,4 +1,4 @@
-#include "install/install_telemetry.h"
+#include "telemetry/install_telemetry.h"
 
 #include <algorithm>
 
