@@ -1,8 +1,7 @@
 // The telemetry calls that reading the product configuration and the
 // server's runtime configuration make: the platform tracker's base address,
 // dependents and common properties, the product-series post, the analytics
-// event of the runtime configuration and the tracking identifier. The
-// recording implementation keeps the values and sends nothing.
+// event of the runtime configuration and the tracking identifier.
 #ifndef QEL_CONFIG_CONFIG_TELEMETRY_H_
 #define QEL_CONFIG_CONFIG_TELEMETRY_H_
 
@@ -39,33 +38,16 @@ class IConfigTelemetry {
   virtual void UpdateTrackingId(const std::string& product_id) = 0;
 };
 
-class RecordingConfigTelemetry : public IConfigTelemetry {
+// Reports nothing: for callers that run without telemetry.
+class NullConfigTelemetry : public IConfigTelemetry {
  public:
-  void SetTrackBaseAddress(const std::string& server_host) override { base_address = server_host; }
-  void RegisterDependent(int product_id, bool forced) override {
-    dependents.emplace_back(product_id, forced);
-  }
-  void SetTrackProperty(const std::string& name, const std::string& value) override {
-    properties[name] = value;
-  }
-  void PostProductSeries(const std::string& product_id, const std::string& client_sign) override {
-    series_posts.emplace_back(product_id, client_sign);
-  }
-  void RegisterDependentMd5(int product_id, const std::string& md5_list) override {
-    dependent_md5.emplace_back(product_id, md5_list);
-  }
-  void ReportConfig(const ConfigReport& report) override { config_reports.push_back(report); }
-  void UpdateTrackingId(const std::string& product_id) override {
-    tracking_id_requests.push_back(product_id);
-  }
-
-  std::string base_address;
-  std::vector<std::pair<int, bool>> dependents;
-  std::map<std::string, std::string> properties;
-  std::vector<std::pair<std::string, std::string>> series_posts;
-  std::vector<std::pair<int, std::string>> dependent_md5;
-  std::vector<ConfigReport> config_reports;
-  std::vector<std::string> tracking_id_requests;
+  void SetTrackBaseAddress(const std::string&) override {}
+  void RegisterDependent(int, bool) override {}
+  void SetTrackProperty(const std::string&, const std::string&) override {}
+  void PostProductSeries(const std::string&, const std::string&) override {}
+  void RegisterDependentMd5(int, const std::string&) override {}
+  void ReportConfig(const ConfigReport&) override {}
+  void UpdateTrackingId(const std::string&) override {}
 };
 
 #endif  // QEL_CONFIG_CONFIG_TELEMETRY_H_

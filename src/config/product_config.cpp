@@ -178,8 +178,8 @@ bool LoadLocalXml(ProductConfig* config, const ProductConfigServices& services) 
     LOG_ERROR("[ERROR] LoadLocalXml, not find product.");
     return false;
   }
-  RecordingConfigTelemetry recorder;
-  IConfigTelemetry* telemetry = services.telemetry ? services.telemetry : &recorder;
+  NullConfigTelemetry none;
+  IConfigTelemetry* telemetry = services.telemetry ? services.telemetry : &none;
   const Endpoints& endpoints = services.endpoints ? *services.endpoints : GetEndpoints();
   ProductConfig c;
   ReadKeys(doc, &c, services, telemetry, endpoints);

@@ -71,7 +71,7 @@ struct ProductConfigServices {
   ResourceReader read_resource;  // default: the own executable
   MachineArch arch = DetectMachineArch();
   IClipboard* clipboard = nullptr;        // default: no text
-  IConfigTelemetry* telemetry = nullptr;  // default: a recorder
+  IConfigTelemetry* telemetry = nullptr;  // default: none
   // The save-folder rule for the brand without preferred volume.
   std::function<std::string(const std::string& brand)> save_folder;
   RelatedIdsLookup related_ids;

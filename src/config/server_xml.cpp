@@ -140,8 +140,8 @@ bool ReadRuntimeDocument(const std::string& xml,
 }
 
 bool LoadServerXml(ProductConfig* config, RuntimeConfig* runtime, const ServerXmlServices& s) {
-  RecordingConfigTelemetry recorder;
-  IConfigTelemetry* telemetry = s.telemetry ? s.telemetry : &recorder;
+  NullConfigTelemetry none;
+  IConfigTelemetry* telemetry = s.telemetry ? s.telemetry : &none;
   std::string sign;
   bool needs_sign =
       (config->AppID.empty() || config->Channel.empty()) && config->PrivacyPost != "1";

@@ -18,7 +18,7 @@
 
 struct ServerXmlServices {
   MachineArch arch = DetectMachineArch();
-  IConfigTelemetry* telemetry = nullptr;  // default: a recorder
+  IConfigTelemetry* telemetry = nullptr;  // default: none
   // The machine's client sign for a brand; default: the registry's.
   std::function<std::string(const std::string& brand)> client_sign;
   ns_Drav::TlsSettings tls;

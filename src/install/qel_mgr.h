@@ -47,7 +47,7 @@ struct QelMgrServices {
   std::unique_ptr<ns_Drav::IDownloaderManager> engine;
   ns_Drav::EngineContext engine_context;
   ServiceClient* service = nullptr;        // strategy queries; null: none
-  IInstallTelemetry* telemetry = nullptr;  // default: a recorder
+  IInstallTelemetry* telemetry = nullptr;  // default: none
   IConfigTelemetry* config_telemetry = nullptr;
   const VolumeSource* volumes = nullptr;  // default: the machine's
   SaveFolderPlaces places;                // default: the machine's
@@ -268,7 +268,7 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   RunState* run_state_;
   std::mutex run_state_lock_;  // writes of the run state
   RuntimeConfig runtime_;
-  RecordingInstallTelemetry own_telemetry_;
+  NullInstallTelemetry own_telemetry_;
   IInstallTelemetry* telemetry_;
   MachineVolumes own_volumes_;
   const VolumeSource* volumes_;

@@ -1,11 +1,11 @@
 // What the orchestrator tells telemetry: the platform tracker's properties,
 // extra-info items, counters and dependent records, the analytics events of
 // downloads and installations, the automatic error report and the
-// retention-offer query. The recording implementation keeps everything and
-// sends nothing.
+// retention-offer query.
 #ifndef QEL_TELEMETRY_INSTALL_TELEMETRY_H_
 #define QEL_TELEMETRY_INSTALL_TELEMETRY_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -105,89 +105,32 @@ class IInstallTelemetry {
 // The text of an extra-info item.
 std::string ExtraInfoText(const std::string& key, const std::string& value, bool quoted);
 
-// Keeps what it is given; safe from several threads.
-class RecordingInstallTelemetry : public IInstallTelemetry {
+// Reports nothing: for callers that run without telemetry.
+class NullInstallTelemetry : public IInstallTelemetry {
  public:
-  void SetTrackProperty(const std::string& key, const std::string& value) override;
-  void SetTrackPropertyInt(const std::string& key, int32_t value) override;
-  void SetTrackPropertyInt64(const std::string& key, int64_t value) override;
-  void AddExtraInfo(const std::string& key, const std::string& value, bool quoted) override;
-  void CountHost(const std::string& address) override;
-  void CountUrl(const std::string& url) override;
-  void SetDependentVersion(int product_id, const std::string& version) override;
-  void SetDependentTimes(int product_id, const DependentTimes& times) override;
-  void SetDependentDownloadError(int product_id, int error) override;
-  void ClearFirstInstall() override;
-  bool IsFirstInstall() override;
-  void SetInstallerLogPath(const std::string& path) override;
-  void ReportDownload(const DownloadReport& report) override;
-  void ReportInstall(const InstallReport& report) override;
-  void ReportPop(const std::string& pop_name) override;
-  void ReportDns(const std::string& domain, const std::string& addresses) override;
-  void AutoReportErrorLog(bool with_installer_log, const std::string& remark) override;
-  void QueryRetentionOffer(const RetentionQuery& query) override;
-  void ReportStartProduct(int code, const std::string& message) override;
-  void ReportEvent(const std::string& name,
-                   const std::string& key,
-                   const std::string& value) override;
-
-  struct Dependent {
-    std::string version;
-    DependentTimes times;
-    int download_error = 0;
-  };
-  struct ErrorReport {
-    bool with_installer_log = false;
-    std::string remark;
-  };
-  struct StartReport {
-    int code = 0;
-    std::string message;
-  };
-  struct Event {
-    std::string name, key, value;
-    bool operator==(const Event&) const = default;
-  };
-
-  // Copies taken under the lock.
-  std::string Property(const std::string& key) const;
-  std::vector<std::string> ExtraInfo() const { return Locked(extra_info_); }
-  std::map<std::string, int> HostCounts() const { return Locked(hosts_); }
-  std::map<std::string, int> UrlCounts() const { return Locked(urls_); }
-  std::map<int, Dependent> Dependents() const { return Locked(dependents_); }
-  std::vector<DownloadReport> Downloads() const { return Locked(downloads_); }
-  std::vector<InstallReport> Installs() const { return Locked(installs_); }
-  std::vector<std::string> Pops() const { return Locked(pops_); }
-  std::vector<std::pair<std::string, std::string>> DnsReports() const { return Locked(dns_); }
-  std::vector<ErrorReport> ErrorReports() const { return Locked(error_reports_); }
-  std::vector<RetentionQuery> RetentionQueries() const { return Locked(retention_); }
-  std::string InstallerLogPath() const { return Locked(installer_log_); }
-  std::vector<StartReport> StartReports() const { return Locked(starts_); }
-  std::vector<Event> Events() const { return Locked(events_); }
+  void SetTrackProperty(const std::string&, const std::string&) override {}
+  void SetTrackPropertyInt(const std::string&, int32_t) override {}
+  void SetTrackPropertyInt64(const std::string&, int64_t) override {}
+  void AddExtraInfo(const std::string&, const std::string&, bool) override {}
+  void CountHost(const std::string&) override {}
+  void CountUrl(const std::string&) override {}
+  void SetDependentVersion(int, const std::string&) override {}
+  void SetDependentTimes(int, const DependentTimes&) override {}
+  void SetDependentDownloadError(int, int) override {}
+  void ClearFirstInstall() override { first_install_ = false; }
+  bool IsFirstInstall() override { return first_install_; }
+  void SetInstallerLogPath(const std::string&) override {}
+  void ReportDownload(const DownloadReport&) override {}
+  void ReportInstall(const InstallReport&) override {}
+  void ReportPop(const std::string&) override {}
+  void ReportDns(const std::string&, const std::string&) override {}
+  void AutoReportErrorLog(bool, const std::string&) override {}
+  void QueryRetentionOffer(const RetentionQuery&) override {}
+  void ReportStartProduct(int, const std::string&) override {}
+  void ReportEvent(const std::string&, const std::string&, const std::string&) override {}
 
  private:
-  template <typename T>
-  T Locked(const T& member) const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return member;
-  }
-
-  mutable std::mutex lock_;
-  std::map<std::string, std::string> properties_;
-  std::vector<std::string> extra_info_;
-  std::map<std::string, int> hosts_;
-  std::map<std::string, int> urls_;
-  std::map<int, Dependent> dependents_;
-  bool first_install_ = true;
-  std::string installer_log_;
-  std::vector<DownloadReport> downloads_;
-  std::vector<InstallReport> installs_;
-  std::vector<std::string> pops_;
-  std::vector<std::pair<std::string, std::string>> dns_;
-  std::vector<ErrorReport> error_reports_;
-  std::vector<RetentionQuery> retention_;
-  std::vector<StartReport> starts_;
-  std::vector<Event> events_;
+  std::atomic<bool> first_install_{true};
 };
 
 #endif  // QEL_TELEMETRY_INSTALL_TELEMETRY_H_

@@ -8,6 +8,7 @@
 #include "config/server_xml.h"
 #include "service/json_scan.h"
 #include "service/service_access.h"
+#include "support/recording_config_telemetry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

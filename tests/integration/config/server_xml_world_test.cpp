@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "support/log_watch.h"
+#include "support/recording_config_telemetry.h"
 #include "support/service_world.h"
 #include "support/sysroot.h"
 #include "support/world.h"

@@ -10,6 +10,7 @@
 #include "machine/system_info.h"
 #include "platform/resources.h"
 #include "run_program.h"
+#include "support/recording_config_telemetry.h"
 #include "support/service_world.h"
 #include "support/sysroot.h"
 #include "support/world.h"

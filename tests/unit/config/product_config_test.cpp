@@ -4,6 +4,7 @@
 
 #include "machine/client_sign.h"
 #include "platform/registry.h"
+#include "support/recording_config_telemetry.h"
 #include "support/sysroot.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "platform/log_system.h"
+#include "support/recording_config_telemetry.h"
 #include "support/service_world.h"
 #include "support/temp_dir.h"
 

@@ -15,6 +15,7 @@
 #include "platform/desktop_file.h"
 #include "platform/registry.h"
 #include "platform/users.h"
+#include "support/recording_telemetry.h"
 
 namespace {
 

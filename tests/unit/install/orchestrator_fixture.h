@@ -17,6 +17,7 @@
 #include "install/qel_mgr.h"
 #include "platform/volumes.h"
 #include "support/log_watch.h"
+#include "support/recording_telemetry.h"
 #include "support/sysroot.h"
 
 struct EngineLog {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/recording_telemetry.h"
 #include "telemetry/install_telemetry.h"
 
 namespace {
