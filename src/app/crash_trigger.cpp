@@ -7,7 +7,8 @@ namespace {
 // Opaque to the compiler, so the write stays a real store through null.
 int* volatile g_nowhere = nullptr;
 
-[[gnu::noinline]] void WriteThroughNull() {
+// The fault is the point: the undefined-behaviour checker is to let it be.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void WriteThroughNull() {
   *g_nowhere = 1;
 }
 
