@@ -17,6 +17,7 @@
 #include "platform/descriptor.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
+#include "platform/signal_codes.h"
 
 extern char** environ;
 
@@ -126,36 +127,10 @@ int StartChild(int fd, const CheckedRunRequest& request, pid_t* pid) {
   return n == static_cast<ssize_t>(sizeof(child_error)) && child_error != 0 ? child_error : EIO;
 }
 
-// The exception code a Windows program would have ended with.
-int CodeOfSignal(int sig) {
-  uint32_t code;
-  switch (sig) {
-    case SIGSEGV:
-      code = 0xC0000005;  // access violation
-      break;
-    case SIGBUS:
-      code = 0xC0000006;  // in-page error
-      break;
-    case SIGILL:
-      code = 0xC000001D;  // illegal instruction
-      break;
-    case SIGFPE:
-      code = 0xC0000094;  // integer divide by zero
-      break;
-    case SIGABRT:
-      code = 0xC0000409;  // fail fast
-      break;
-    default:
-      code = 0xC0000000u | static_cast<uint32_t>(sig);
-      break;
-  }
-  return static_cast<int>(code);
-}
-
 int ExitCodeOf(int status) {
   if (WIFEXITED(status))
     return static_cast<int8_t>(WEXITSTATUS(status));
-  return CodeOfSignal(WTERMSIG(status));
+  return static_cast<int>(ExceptionCodeOfSignal(WTERMSIG(status)));
 }
 
 // A program past its time limit: killed at once and reaped.

@@ -15,7 +15,7 @@ struct CheckedRunRequest {
   std::string path;               // a regular file, not a link
   std::vector<std::string> args;  // after the program itself
   int64_t expected_size = -1;     // -1: not checked
-  std::string md5;  // accepted hex digests, ","-separated; empty: not checked
+  std::string md5;                // accepted hex digests, ","-separated; empty: not checked
   // A download of ours carries no execute bit: when the file belongs to
   // this user, its owner gets the right to run it (on the checked
   // descriptor, after the checks).

@@ -30,3 +30,8 @@ std::string SysrootFolder() {
   const char* root = SysrootVariable();
   return root ? WithTrailingSlash(root) : std::string();
 }
+
+std::string SandboxVariable(const char* name) {
+  const char* value = SysrootVariable() ? getenv(name) : nullptr;
+  return value ? value : "";
+}

@@ -13,4 +13,8 @@ std::string UnderSysroot(std::string_view absolute);
 // The sysroot with a trailing "/"; empty when none is set.
 std::string SysrootFolder();
 
+// The environment variable `name`, read only inside a sandbox: empty when
+// no sysroot is set, so that a test switch never acts on a real machine.
+std::string SandboxVariable(const char* name);
+
 #endif  // QEL_PLATFORM_SYSROOT_H_
