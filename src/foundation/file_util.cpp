@@ -41,6 +41,22 @@ int CloseChecked(int fd, int error) {
   return error;
 }
 
+// Reads `fd` to its end, at most `limit` bytes; 0 or errno.
+int ReadAll(int fd, std::string* data, size_t limit) {
+  char buffer[65536];
+  while (data->size() < limit) {
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - data->size()));
+    if (n > 0) {
+      data->append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ReadWholeFile(const std::string& path, std::string* data, size_t limit) {
@@ -51,20 +67,32 @@ int ReadWholeFile(const std::string& path, std::string* data, size_t limit) {
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     data->reserve(std::min(static_cast<size_t>(st.st_size), limit));
-  int error = 0;
-  char buffer[65536];
-  while (data->size() < limit) {
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - data->size()));
-    if (n > 0) {
-      data->append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
+  int error = ReadAll(fd, data, limit);
   close(fd);
+  return error;
+}
+
+int ReadPlainFile(const std::string& path, std::string* data, size_t limit) {
+  data->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0)
+    return errno;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  else if (static_cast<uint64_t>(st.st_size) > limit)
+    error = EFBIG;
+  // One byte past the limit shows a file that grew since fstat.
+  if (!error)
+    error = ReadAll(fd, data, limit == SIZE_MAX ? limit : limit + 1);
+  if (!error && data->size() > limit)
+    error = EFBIG;
+  close(fd);
+  if (error)
+    data->clear();
   return error;
 }
 

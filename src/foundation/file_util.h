@@ -19,6 +19,12 @@ struct PlainFile {
 // not known in advance) but at most `limit` bytes.
 int ReadWholeFile(const std::string& path, std::string* data, size_t limit = SIZE_MAX);
 
+// A regular file read into `data` through the one descriptor that opened
+// it, so that what is checked is what is read: a symbolic link at `path` is
+// refused (ELOOP), a FIFO or device does not block the caller and, like a
+// folder, is refused (EINVAL); a file larger than `limit` gives EFBIG.
+int ReadPlainFile(const std::string& path, std::string* data, size_t limit);
+
 // True when `path` opens for reading without following a symbolic link.
 bool OpensWithoutLink(const std::string& path);
 

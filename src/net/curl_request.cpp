@@ -96,11 +96,17 @@ std::string CurlRequest(const TlsSettings& tls,
   return header_text + RemoveCrLf(received);
 }
 
-std::string CurlFormDataRequest(const TlsSettings& tls,
-                                const std::string& url,
-                                const std::vector<std::string>& headers,
-                                const std::string& filePath,
-                                int* status) {
+namespace {
+
+// A multipart/form-data POST over HTTP/1.0 with one part named "file" that
+// `fill` gives its content.
+template <typename Fill>
+std::string FormPost(const TlsSettings& tls,
+                     const std::string& url,
+                     const std::vector<std::string>& headers,
+                     long timeoutSeconds,
+                     int* status,
+                     Fill fill) {
   EnsureCurlGlobalInit();
   CurlEasy easy(curl_easy_init());
   if (!easy) {
@@ -113,7 +119,7 @@ std::string CurlFormDataRequest(const TlsSettings& tls,
   curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
   if (part) {
     curl_mime_name(part, "file");
-    curl_mime_filedata(part, filePath.c_str());
+    fill(part);
   }
   std::string received;
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
@@ -124,11 +130,36 @@ std::string CurlFormDataRequest(const TlsSettings& tls,
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToString);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
-  SetCommonOptions(handle, 10L);
+  SetCommonOptions(handle, timeoutSeconds);
 
   Perform(handle, "curl form data request", status);
   easy.reset();  // the handle goes before the form it points to
   return RemoveCrLf(received);
+}
+
+}  // namespace
+
+std::string CurlFormDataRequest(const TlsSettings& tls,
+                                const std::string& url,
+                                const std::vector<std::string>& headers,
+                                const std::string& filePath,
+                                int* status) {
+  return FormPost(tls, url, headers, 10L, status,
+                  [&](curl_mimepart* part) { curl_mime_filedata(part, filePath.c_str()); });
+}
+
+std::string CurlFormDataBytes(const TlsSettings& tls,
+                              const std::string& url,
+                              const std::vector<std::string>& headers,
+                              const std::string& fileName,
+                              const std::string& bytes,
+                              int* status,
+                              int timeoutSeconds) {
+  return FormPost(tls, url, headers, timeoutSeconds, status, [&](curl_mimepart* part) {
+    // libcurl copies the data; the part is sent as a file under that name.
+    curl_mime_data(part, bytes.data(), bytes.size());
+    curl_mime_filename(part, fileName.c_str());
+  });
 }
 
 }  // namespace ns_Drav

@@ -44,6 +44,16 @@ std::string CurlFormDataRequest(const TlsSettings& tls,
                                 const std::string& filePath,
                                 int* status);
 
+// The same POST with the part's content taken from `bytes` and sent under
+// `fileName`, so that a caller uploads exactly what it read and checked.
+std::string CurlFormDataBytes(const TlsSettings& tls,
+                              const std::string& url,
+                              const std::vector<std::string>& headers,
+                              const std::string& fileName,
+                              const std::string& bytes,
+                              int* status,
+                              int timeoutSeconds = 10);
+
 // `text` without its CR LF pairs (lone CR or LF stay).
 std::string RemoveCrLf(const std::string& text);
 

@@ -158,6 +158,16 @@ TEST_F(CurlRequestWorld, FormDataUploadsOneFilePartOverVerifiedTls) {
   EXPECT_NE(echo.find("zip bytes here"), std::string::npos) << echo;
   CurlFormDataRequest(TlsSettings(), world_.HttpsIpUrl("/__world/echo"), {}, file, &status);
   EXPECT_EQ(status, CURLE_PEER_FAILED_VERIFICATION);
+
+  // The same part from memory, under the name the caller gives.
+  status = -1;
+  echo = CurlFormDataBytes(tls_, world_.HttpsIpUrl("/__world/echo"), {"X-Test: 1"}, "hvQEL.log",
+                           std::string("log\0bytes", 9), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(echo.find("name=\"file\"; filename=\"hvQEL.log\""), std::string::npos) << echo;
+  EXPECT_NE(echo.find(std::string("log\0bytes", 9)), std::string::npos) << echo;
+  CurlFormDataBytes(TlsSettings(), world_.HttpsIpUrl("/__world/echo"), {}, "a", "b", &status);
+  EXPECT_EQ(status, CURLE_PEER_FAILED_VERIFICATION);
 }
 
 TEST_F(CurlRequestWorld, OnlyHttpAndHttpsAreFetchedAndRedirectsStopAtTwenty) {

@@ -39,6 +39,29 @@ TEST(FileUtil, ReadsAWholeFileUpToALimit) {
   EXPECT_EQ(ReadWholeFile(dir.path(), &data), EISDIR);
 }
 
+TEST(FileUtil, ReadPlainFileTakesWholeRegularFilesOnly) {
+  TempDir dir;
+  WriteFile(dir.path() + "file", "0123456789");
+  ASSERT_EQ(symlink((dir.path() + "file").c_str(), (dir.path() + "link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir.path() + "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    size_t limit;
+    int error;
+    std::string data;
+  } cases[] = {
+      {"file", 10, 0, "0123456789"}, {"file", 9, EFBIG, ""},     // never a cut-off part
+      {"link", 100, ELOOP, ""},      {"fifo", 100, EINVAL, ""},  // and no wait for a writer
+      {"", 100, EINVAL, ""},                                     // the folder itself
+      {"missing", 100, ENOENT, ""},
+  };
+  for (const Case& c : cases) {
+    std::string data = "stale";
+    EXPECT_EQ(ReadPlainFile(dir.path() + c.name, &data, c.limit), c.error) << c.name;
+    EXPECT_EQ(data, c.data) << c.name;
+  }
+}
+
 TEST(FileUtil, AppendNeverWritesThroughALink) {
   TempDir dir;
   std::string log = dir.path() + "a.log";
