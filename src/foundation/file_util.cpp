@@ -43,11 +43,10 @@ int CloseChecked(int fd, int error) {
 
 }  // namespace
 
-int ReadWholeFile(const std::string& path, std::string* data, size_t limit) {
-  data->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return errno;
+namespace {
+
+// Reads the open `fd` to its end, at most `limit` bytes, and closes it.
+int ReadOpened(int fd, std::string* data, size_t limit) {
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     data->reserve(std::min(static_cast<size_t>(st.st_size), limit));
@@ -66,6 +65,30 @@ int ReadWholeFile(const std::string& path, std::string* data, size_t limit) {
   }
   close(fd);
   return error;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string* data, size_t limit) {
+  data->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno;
+  return ReadOpened(fd, data, limit);
+}
+
+int ReadPlainFile(const std::string& path, std::string* data, size_t limit) {
+  data->clear();
+  // Non-blocking, so that a planted FIFO cannot hold the caller.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0)
+    return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return EINVAL;
+  }
+  return ReadOpened(fd, data, limit);
 }
 
 bool OpensWithoutLink(const std::string& path) {

@@ -19,6 +19,11 @@ struct PlainFile {
 // not known in advance) but at most `limit` bytes.
 int ReadWholeFile(const std::string& path, std::string* data, size_t limit = SIZE_MAX);
 
+// The same for a regular file only: a symbolic link at `path` is never
+// followed (ELOOP), anything else that is not a regular file is refused
+// (EINVAL).
+int ReadPlainFile(const std::string& path, std::string* data, size_t limit = SIZE_MAX);
+
 // True when `path` opens for reading without following a symbolic link.
 bool OpensWithoutLink(const std::string& path);
 
