@@ -87,7 +87,8 @@ AnalyticsReporter::~AnalyticsReporter() {
 bool AnalyticsReporter::Initialise(const std::vector<std::string>& servers,
                                    const std::string& distinct_id,
                                    const std::string& tid,
-                                   bool privacy) {
+                                   bool privacy,
+                                   const PropertySet& super_properties) {
   State& s = *state_;
   {
     std::lock_guard<std::mutex> hold(s.init_lock);
@@ -110,6 +111,7 @@ bool AnalyticsReporter::Initialise(const std::vector<std::string>& servers,
     return false;
   PropertySet super = PresetProperties(s.options.preset ? *s.options.preset : CurrentPresetFacts());
   super.SetText("tid", tid);
+  super.Merge(super_properties);
   s.client->RegisterSuperProperties(super);
   s.initialised.store(true);
   s.Wake(false);
@@ -125,7 +127,12 @@ void AnalyticsReporter::RegisterSuperProperty(const std::string& key, const std:
     return;
   PropertySet set;
   set.SetText(key, text);
-  state_->client->RegisterSuperProperties(set);
+  RegisterSuperProperties(set);
+}
+
+void AnalyticsReporter::RegisterSuperProperties(const PropertySet& set) {
+  if (initialised())
+    state_->client->RegisterSuperProperties(set);
 }
 
 void AnalyticsReporter::RegisterProductProperties(int pid,
@@ -143,7 +150,7 @@ void AnalyticsReporter::RegisterProductProperties(int pid,
   set.SetText("pbrand", pbrand);
   set.SetText("plang", plang);
   set.SetText("pname", pname);
-  state_->client->RegisterSuperProperties(set);
+  RegisterSuperProperties(set);
 }
 
 bool AnalyticsReporter::ClaimStartupEvent() {

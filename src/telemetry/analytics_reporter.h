@@ -37,16 +37,19 @@ class AnalyticsReporter {
   AnalyticsReporter(const AnalyticsReporter&) = delete;
   AnalyticsReporter& operator=(const AnalyticsReporter&) = delete;
 
-  // Once; later calls return the first result at once. Registers "tid" and
-  // the preset properties and wakes the sender thread on success.
+  // Once; later calls return the first result at once. On success registers
+  // "tid", the preset properties and `super_properties`, then wakes the
+  // sender thread: events queued before carry them all.
   bool Initialise(const std::vector<std::string>& servers,
                   const std::string& distinct_id,
                   const std::string& tid,
-                  bool privacy);
+                  bool privacy,
+                  const PropertySet& super_properties = PropertySet());
   bool initialised() const;
 
-  // Both do nothing before a successful Initialise.
+  // These do nothing before a successful Initialise.
   void RegisterSuperProperty(const std::string& key, const std::string& text);
+  void RegisterSuperProperties(const PropertySet& set);
   void RegisterProductProperties(int pid,
                                  const std::string& pver,
                                  const std::string& psource,

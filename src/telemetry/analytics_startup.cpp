@@ -16,19 +16,28 @@ std::vector<std::string> CollectorAddresses(const std::vector<std::string>& coll
 }
 
 void InitAnalytics(AnalyticsReporter& reporter, const AnalyticsStartup& s) {
-  reporter.Initialise(CollectorAddresses(s.collectors), s.client_sign, kAnalyticsTid, s.privacy);
-  reporter.RegisterSuperProperty("downloader_ver",
-                                 s.own_version.empty() ? kUnknownVersion : s.own_version);
-  reporter.RegisterSuperProperty("scene_code", s.scene_code);
-  reporter.RegisterSuperProperty("exe_name", s.exe_name);
-  reporter.RegisterSuperProperty("clipboard_param", s.clipboard_param);
-  reporter.RegisterSuperProperty("track_id", s.client_sign);
-  reporter.RegisterSuperProperty("downloader_lang", "ENG");
-  reporter.RegisterSuperProperty("downloader_url", s.downloader_url);
-  reporter.RegisterSuperProperty("package_size", std::to_string(s.package_size));
-  reporter.RegisterSuperProperty("auto_install", s.privacy ? "2" : "0");
-  reporter.RegisterProductProperties(s.pid, s.pver, s.psource, s.pbrand,
-                                     s.plang.empty() ? s.language_code : s.plang, s.pname);
+  PropertySet super;
+  super.SetText("downloader_ver", s.own_version.empty() ? kUnknownVersion : s.own_version);
+  super.SetText("scene_code", s.scene_code);
+  super.SetText("exe_name", s.exe_name);
+  super.SetText("clipboard_param", s.clipboard_param);
+  super.SetText("track_id", s.client_sign);
+  super.SetText("downloader_lang", "ENG");
+  super.SetText("downloader_url", s.downloader_url);
+  super.SetText("package_size", std::to_string(s.package_size));
+  super.SetText("auto_install", s.privacy ? "2" : "0");
+  super.SetNumber("pid", s.pid);
+  super.SetText("pver", s.pver);
+  super.SetText("psource", s.psource);
+  super.SetText("pbrand", s.pbrand);
+  super.SetText("plang", s.plang.empty() ? s.language_code : s.plang);
+  super.SetText("pname", s.pname);
+  // The events queued so far are delivered once Initialise wakes the sender,
+  // so they must already find every property.
+  if (!reporter.Initialise(CollectorAddresses(s.collectors), s.client_sign, kAnalyticsTid,
+                           s.privacy, super))
+    return;
+  reporter.RegisterSuperProperties(super);
   if (reporter.ClaimStartupEvent()) {
     reporter.ReportEvent("downloader_startup", "", "");
     LOG_INFO("[INFO] report EVENT_STARTUP after all super properties set.");
