@@ -23,7 +23,7 @@ int ReadWholeFile(const std::string& path, std::string* data, size_t limit = SIZ
 // it, so that what is checked is what is read: a symbolic link at `path` is
 // refused (ELOOP), a FIFO or device does not block the caller and, like a
 // folder, is refused (EINVAL); a file larger than `limit` gives EFBIG.
-int ReadPlainFile(const std::string& path, std::string* data, size_t limit);
+int ReadPlainFile(const std::string& path, std::string* data, size_t limit = SIZE_MAX);
 
 // True when `path` opens for reading without following a symbolic link.
 bool OpensWithoutLink(const std::string& path);

@@ -162,4 +162,35 @@ std::string CurlFormDataBytes(const TlsSettings& tls,
   });
 }
 
+HttpReply CurlPostForStatus(const TlsSettings& tls,
+                            const std::string& url,
+                            const std::vector<std::string>& headers,
+                            const std::string& userAgent,
+                            const std::string& body,
+                            int timeoutSeconds) {
+  HttpReply reply;
+  EnsureCurlGlobalInit();
+  CurlEasy easy(curl_easy_init());
+  if (!easy) {
+    LOG_ERROR("[ERROR] curl post, curl init failed!");
+    return reply;
+  }
+  CURL* handle = easy.get();
+  ApplyTransferSafety(handle, tls);
+  CurlList header_list(headers);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
+  curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToString);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+  SetCommonOptions(handle, timeoutSeconds);
+  reply.curlCode = curl_easy_perform(handle);
+  if (reply.curlCode == CURLE_OK)
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.httpStatus);
+  return reply;
+}
+
 }  // namespace ns_Drav

@@ -54,6 +54,22 @@ std::string CurlFormDataBytes(const TlsSettings& tls,
                               int* status,
                               int timeoutSeconds = 10);
 
+// What a POST that reads the HTTP status received.
+struct HttpReply {
+  int curlCode = -1;    // libcurl's result; -1 when no handle could be made
+  long httpStatus = 0;  // 0 without a response
+  std::string body;
+};
+
+// One POST of `body` with `userAgent`, `timeoutSeconds` in all; the caller
+// judges the answer by its HTTP status.
+HttpReply CurlPostForStatus(const TlsSettings& tls,
+                            const std::string& url,
+                            const std::vector<std::string>& headers,
+                            const std::string& userAgent,
+                            const std::string& body,
+                            int timeoutSeconds);
+
 // `text` without its CR LF pairs (lone CR or LF stay).
 std::string RemoveCrLf(const std::string& text);
 

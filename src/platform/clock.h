@@ -16,4 +16,14 @@ int64_t UnixTimeSeconds();
 // The wall clock now in the local time zone.
 std::tm LocalTimeNow();
 
+// Milliseconds since 1970 by the wall clock.
+int64_t UnixTimeMs();
+
+// `seconds` since 1970 in the local time zone.
+std::tm LocalTimeAt(int64_t seconds);
+
+// How far the local time zone is ahead of UTC now, in seconds (east
+// positive).
+long UtcOffsetSeconds();
+
 #endif  // QEL_PLATFORM_CLOCK_H_

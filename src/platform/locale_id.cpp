@@ -77,13 +77,18 @@ uint32_t LcidFromLocaleName(std::string_view name) {
   return kLcidUnknown;
 }
 
-uint32_t UserDefaultLcid() {
+std::string UserLocaleName() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = getenv(var);
     if (value && *value)
-      return LcidFromLocaleName(value);
+      return value;
   }
-  return kLcidEnglishUs;
+  return std::string();
+}
+
+uint32_t UserDefaultLcid() {
+  std::string name = UserLocaleName();
+  return name.empty() ? kLcidEnglishUs : LcidFromLocaleName(name);
 }
 
 uint32_t SystemDefaultLcid() {

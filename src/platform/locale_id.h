@@ -4,6 +4,7 @@
 #define QEL_PLATFORM_LOCALE_ID_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 constexpr uint32_t kLcidEnglishUs = 0x0409;
@@ -17,6 +18,8 @@ uint32_t LcidFromLocaleName(std::string_view name);
 
 // The user's: the first set of LC_ALL, LC_MESSAGES, LANG.
 uint32_t UserDefaultLcid();
+// The text of that setting ("de_DE.UTF-8"); empty when none is set.
+std::string UserLocaleName();
 // The machine's: LANG of <sysroot>/etc/default/locale or /etc/locale.conf,
 // else the user's.
 uint32_t SystemDefaultLcid();
