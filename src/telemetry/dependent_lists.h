@@ -18,11 +18,11 @@ struct DependentRecord {
 };
 
 struct DependentLists {
-  std::string tasks;          // "id,force"
-  std::string down_fail;      // "id,error"; "-" without records
-  std::string install_fail;   // the same
-  std::string down_time;      // "id:start,end"
-  std::string install_time;   // the same
+  std::string tasks;         // "id,force"
+  std::string down_fail;     // "id,error"; "-" without records
+  std::string install_fail;  // the same
+  std::string down_time;     // "id:start,end"
+  std::string install_time;  // the same
 };
 
 // Entries in ascending product id, joined with ";".

@@ -43,8 +43,7 @@ std::string Digits(const std::string& name) {
   return digits;
 }
 
-std::string Property(const std::map<std::string, std::string>& properties,
-                     const std::string& key) {
+std::string Property(const std::map<std::string, std::string>& properties, const std::string& key) {
   auto it = properties.find(key);
   return it == properties.end() ? std::string() : it->second;
 }
@@ -175,9 +174,8 @@ void PlatformTracker::PostAndKeep(const std::string& product_id, const std::stri
   std::string url = base_address_ + "rest/v2/downloader/track?client_sign=" +
                     EscapeUrlValue(Property(properties_, "client_sign"));
   int status = 0;
-  ns_Drav::CurlRequest(options_.tls, ns_Drav::kRequestPost, url,
-                       {"Content-Type: application/json"}, true, false, body, &status,
-                       options_.timeout_seconds);
+  ns_Drav::CurlRequest(options_.tls, ns_Drav::kRequestPost, url, {"Content-Type: application/json"},
+                       true, false, body, &status, options_.timeout_seconds);
   KeepCopy(product_id, body);
 }
 

@@ -22,7 +22,7 @@ TEST(PageEvents, CompactFormOrDropped) {
       {R"({"page":"home","time":"1","event":"click","data":"x"})", nullptr},  // out of order
       {R"({"page":"home","event":"click","time":"1"})", nullptr},             // no data
       {R"({"page":"home","time":"1","data":"x"})", nullptr},                  // no event
-      {R"(,"event","time":"1","data":"x")", nullptr},      // event at the start
+      {R"(,"event","time":"1","data":"x")", nullptr},                         // event at the start
       {R"(123456,"event","time":"1","data":"x")", nullptr},  // event at the seventh
       {R"({"p":"x","event"","data":"","time":")", nullptr},
       {"", nullptr},

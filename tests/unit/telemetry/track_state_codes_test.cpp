@@ -62,9 +62,9 @@ TEST(TrackStateCodes, TimezoneIsWholeHoursRoundedAwayFromZeroAsUnsigned32Bit) {
   EXPECT_EQ(TimezoneText(8 * 3600), "8");
   EXPECT_EQ(TimezoneText(-5 * 3600), "4294967291");
   EXPECT_EQ(TimezoneText(0), "0");
-  EXPECT_EQ(TimezoneText(5 * 3600 + 1800), "6");          // India
+  EXPECT_EQ(TimezoneText(5 * 3600 + 1800), "6");              // India
   EXPECT_EQ(TimezoneText(-(3 * 3600 + 1800)), "4294967292");  // Newfoundland
-  EXPECT_EQ(TimezoneText(5 * 3600 + 2700), "6");          // Nepal
+  EXPECT_EQ(TimezoneText(5 * 3600 + 2700), "6");              // Nepal
   EXPECT_EQ(TimezoneText(9 * 3600 + 1799), "9");
 }
 
