@@ -56,8 +56,7 @@ void PlatformTracker::SetTrackPropertyInt64(const std::string& key, int64_t valu
 
 std::string PlatformTracker::GetTrackProperty(const std::string& key) {
   std::lock_guard<TrackLock> hold(lock_c_);
-  auto it = properties_.find(key);
-  return it == properties_.end() ? std::string() : it->second;
+  return PropertyValue(properties_, key);
 }
 
 void PlatformTracker::CountHost(const std::string& address) {

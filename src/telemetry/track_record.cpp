@@ -35,11 +35,6 @@ void AddCrash(CJsonObject& record, const CrashRecord& crash) {
   record.AddMember("crashsection", WideToAnsi(crash.section));
 }
 
-std::string Property(const TrackRecordInput& in, const std::string& key) {
-  auto it = in.properties.find(key);
-  return it == in.properties.end() ? std::string() : it->second;
-}
-
 }  // namespace
 
 std::string BuildTrackRecord(const TrackRecordInput& in) {
@@ -66,7 +61,7 @@ std::string BuildTrackRecord(const TrackRecordInput& in) {
   record.AddMember("remark1", JoinRemark(in.extra_info));
   record.AddMember("remark2", JoinRemark(in.page_events));
   record.AddMember("remark3", "");
-  record.AddMember("qeltrackid", Property(in, "client_sign"));
+  record.AddMember("qeltrackid", PropertyValue(in.properties, "client_sign"));
   record.AddMember("is_first_install", static_cast<int32_t>(in.first_install ? 1 : 0));
   return record.ToCompactText();
 }
@@ -91,4 +86,10 @@ std::string JoinKeys(const std::map<std::string, int>& counters) {
     joined += entry.first;
   }
   return joined.empty() ? "-" : joined;
+}
+
+std::string PropertyValue(const std::map<std::string, std::string>& properties,
+                          const std::string& key) {
+  auto it = properties.find(key);
+  return it == properties.end() ? std::string() : it->second;
 }

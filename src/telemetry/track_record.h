@@ -51,7 +51,11 @@ constexpr size_t kRemarkLimit = 2000;
 // result past kRemarkLimit characters.
 std::string JoinRemark(const std::vector<std::string>& texts);
 
-// `texts` joined with ","; "-" when there are none.
+// The value of `key`; empty when missing.
+std::string PropertyValue(const std::map<std::string, std::string>& properties,
+                          const std::string& key);
+
+// The keys joined with ","; "-" when there are none.
 std::string JoinKeys(const std::map<std::string, int>& counters);
 
 #endif  // QEL_TELEMETRY_TRACK_RECORD_H_

@@ -43,11 +43,6 @@ std::string Digits(const std::string& name) {
   return digits;
 }
 
-std::string Property(const std::map<std::string, std::string>& properties, const std::string& key) {
-  auto it = properties.find(key);
-  return it == properties.end() ? std::string() : it->second;
-}
-
 // The product id names a file: letters, digits, "-" and "_" only.
 bool IsPlainName(const std::string& name) {
   for (unsigned char c : name) {
@@ -74,9 +69,9 @@ bool PlatformTracker::Send(bool privacy, bool wait) {
     TrackHold hold(lock_c_, wait);
     if (!hold.held())
       return false;
-    if (Property(properties_, "client_sign").empty())
+    if (PropertyValue(properties_, "client_sign").empty())
       return true;
-    if (privacy && Property(properties_, "closetype") == "13")
+    if (privacy && PropertyValue(properties_, "closetype") == "13")
       properties_["downstatus"] = std::to_string(0);
   }
   Gathered gathered;
@@ -133,12 +128,12 @@ bool PlatformTracker::SendOne(const Gathered& gathered,
     install_status = install_code == 0 ? 3 : 2;
   } else {
     in.name_digits = gathered.name_digits;
-    down_status = DecimalValue(Property(properties_, "downstatus"));
-    down_code = DecimalValue(Property(properties_, "downcode"));
-    install_status = DecimalValue(Property(properties_, "installstatus"));
-    install_code = DecimalValue(Property(properties_, "installcode"));
+    down_status = DecimalValue(PropertyValue(properties_, "downstatus"));
+    down_code = DecimalValue(PropertyValue(properties_, "downcode"));
+    install_status = DecimalValue(PropertyValue(properties_, "installstatus"));
+    install_code = DecimalValue(PropertyValue(properties_, "installcode"));
   }
-  in.product_id = Property(properties_, "product_id");
+  in.product_id = PropertyValue(properties_, "product_id");
   in.own_version = gathered.own_version;
   in.properties = properties_;
   in.privacy = gathered.privacy;
@@ -150,9 +145,9 @@ bool PlatformTracker::SendOne(const Gathered& gathered,
   DownloadStateInput down;
   down.status = down_status;
   down.code = down_code;
-  down.closetype = DecimalValue(Property(properties_, "closetype"));
+  down.closetype = DecimalValue(PropertyValue(properties_, "closetype"));
   down.crashed = crash_.crash != 0;
-  down.resumedown = Property(properties_, "resumedown");
+  down.resumedown = PropertyValue(properties_, "resumedown");
   in.download_state = DownloadStateCode(down);
   in.install_state = InstallStateCode(install_status, install_code);
   in.host_list = gathered.host_list;
@@ -172,7 +167,7 @@ bool PlatformTracker::SendOne(const Gathered& gathered,
 // Called with lock C held.
 void PlatformTracker::PostAndKeep(const std::string& product_id, const std::string& body) {
   std::string url = base_address_ + "rest/v2/downloader/track?client_sign=" +
-                    EscapeUrlValue(Property(properties_, "client_sign"));
+                    EscapeUrlValue(PropertyValue(properties_, "client_sign"));
   int status = 0;
   ns_Drav::CurlRequest(options_.tls, ns_Drav::kRequestPost, url, {"Content-Type: application/json"},
                        true, false, body, &status, options_.timeout_seconds);

@@ -27,6 +27,15 @@ const char* const kTrackPath = "/rest/v2/downloader/track";
 const char* const kSign = "{0A1B2C3D-0000-4000-8000-00000000000EG}";
 
 // The members of a record in order; a number shows as "#" and its value.
+Members ParseMembers(const std::string& body);
+std::string Member(const Members& members, const std::string& name);
+
+// Each of `expected` has its value in `members`.
+void ExpectValues(const Members& members, const Members& expected) {
+  for (const auto& [name, value] : expected)
+    EXPECT_EQ(Member(members, name), value) << name;
+}
+
 Members ParseMembers(const std::string& body) {
   Members members;
   cJSON* root = cJSON_Parse(body.c_str());
@@ -105,6 +114,13 @@ class TrackWorld : public ::testing::Test {
         tracks.push_back(std::move(r));
     }
     return tracks;
+  }
+
+  // The members of the one record received; empty when there was not one.
+  Members OnlyRecord() const {
+    std::vector<ServiceRequest> tracks = Tracks();
+    EXPECT_EQ(tracks.size(), 1u);
+    return tracks.size() == 1 ? ParseMembers(tracks[0].body) : Members();
   }
 
   std::vector<std::string> Copies() const {
@@ -210,17 +226,14 @@ TEST_F(TrackWorld, PrivacyModeHidesTheMachineAndCountsACloseAsStopped) {
   tracker->SetTrackPropertyInt("downcode", 7);
   tracker->SendTrackEvent(true);
 
-  std::vector<ServiceRequest> tracks = Tracks();
-  ASSERT_EQ(tracks.size(), 1u);
-  Members members = ParseMembers(tracks[0].body);
-  EXPECT_EQ(Member(members, "winver"), "unknown");
-  EXPECT_EQ(Member(members, "winbits"), "0");
-  EXPECT_EQ(Member(members, "auto_install"), "2");
-  EXPECT_EQ(Member(members, "timezone"), "0");
-  EXPECT_EQ(Member(members, "syslcid"), "0");
-  EXPECT_EQ(Member(members, "downstatus"), "0");
-  EXPECT_EQ(Member(members, "downstate"), "1013");
-  EXPECT_EQ(Member(members, "is_first_install"), "#1");
+  ExpectValues(OnlyRecord(), {{"winver", "unknown"},
+                              {"winbits", "0"},
+                              {"auto_install", "2"},
+                              {"timezone", "0"},
+                              {"syslcid", "0"},
+                              {"downstatus", "0"},
+                              {"downstate", "1013"},
+                              {"is_first_install", "#1"}});
 }
 
 TEST_F(TrackWorld, APropertyNamedLikeAFixedMemberWins) {
@@ -229,9 +242,7 @@ TEST_F(TrackWorld, APropertyNamedLikeAFixedMemberWins) {
   tracker->SetTrackProperty("qelver", "9");
   tracker->SendTrackEvent(false);
 
-  std::vector<ServiceRequest> tracks = Tracks();
-  ASSERT_EQ(tracks.size(), 1u);
-  Members members = ParseMembers(tracks[0].body);
+  Members members = OnlyRecord();
   EXPECT_EQ(Member(members, "winver"), "custom");
   // The fixed qelver comes before the properties.
   EXPECT_EQ(Member(members, "qelver"), "204");
@@ -335,17 +346,14 @@ TEST_F(TrackWorld, CrashRecordFromTheCrashHandler) {
   ASSERT_TRUE(tracker->TryRecordCrash(crash));
   ASSERT_TRUE(tracker->TrySendTrackEvent(false));
 
-  std::vector<ServiceRequest> tracks = Tracks();
-  ASSERT_EQ(tracks.size(), 1u);
-  Members members = ParseMembers(tracks[0].body);
-  EXPECT_EQ(Member(members, "closetype"), "5");
-  EXPECT_EQ(Member(members, "downstate"), "1016");
-  EXPECT_EQ(Member(members, "crash"), "1");
-  EXPECT_EQ(Member(members, "crashcode"), "3221225477");
-  EXPECT_EQ(Member(members, "crashattr"), "0x00401234");
-  EXPECT_EQ(Member(members, "crashoffset"), "564");
-  EXPECT_EQ(Member(members, "crashfilename"), "/opt/qel/setup");
-  EXPECT_EQ(Member(members, "crashsection"), ".text");
+  ExpectValues(OnlyRecord(), {{"closetype", "5"},
+                              {"downstate", "1016"},
+                              {"crash", "1"},
+                              {"crashcode", "3221225477"},
+                              {"crashattr", "0x00401234"},
+                              {"crashoffset", "564"},
+                              {"crashfilename", "/opt/qel/setup"},
+                              {"crashsection", ".text"}});
 }
 
 TEST_F(TrackWorld, CrashHandlerDoesNotWaitWhileARecordIsBeingSent) {
@@ -380,9 +388,7 @@ TEST_F(TrackWorld, ListsKeepTheirLimits) {
                         std::string(300, 'd') + "\"}");
   tracker->SendTrackEvent(false);
 
-  std::vector<ServiceRequest> tracks = Tracks();
-  ASSERT_EQ(tracks.size(), 1u);
-  EXPECT_EQ(Member(ParseMembers(tracks[0].body), "remark2"), expected);
+  EXPECT_EQ(Member(OnlyRecord(), "remark2"), expected);
 }
 
 // Feeding from several threads while records go out: every value counted
