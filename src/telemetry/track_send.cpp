@@ -43,6 +43,43 @@ std::string Digits(const std::string& name) {
   return digits;
 }
 
+struct Outcome {
+  int down_status = 0, down_code = 0, install_status = 0, install_code = 0;
+};
+
+// A dependent product's own record: status 3 without an error, else 2.
+Outcome DependentOutcome(const DependentRecord& record) {
+  Outcome outcome;
+  outcome.down_code = record.download_error;
+  outcome.down_status = record.download_error == 0 ? 3 : 2;
+  outcome.install_code = record.install_error;
+  outcome.install_status = record.install_error == 0 ? 3 : 2;
+  return outcome;
+}
+
+Outcome PropertyOutcome(const std::map<std::string, std::string>& properties) {
+  Outcome outcome;
+  outcome.down_status = DecimalValue(PropertyValue(properties, "downstatus"));
+  outcome.down_code = DecimalValue(PropertyValue(properties, "downcode"));
+  outcome.install_status = DecimalValue(PropertyValue(properties, "installstatus"));
+  outcome.install_code = DecimalValue(PropertyValue(properties, "installcode"));
+  return outcome;
+}
+
+void FillStateCodes(const Outcome& outcome,
+                    const std::map<std::string, std::string>& properties,
+                    const CrashRecord& crash,
+                    TrackRecordInput* in) {
+  DownloadStateInput down;
+  down.status = outcome.down_status;
+  down.code = outcome.down_code;
+  down.closetype = DecimalValue(PropertyValue(properties, "closetype"));
+  down.crashed = crash.crash != 0;
+  down.resumedown = PropertyValue(properties, "resumedown");
+  in->download_state = DownloadStateCode(down);
+  in->install_state = InstallStateCode(outcome.install_status, outcome.install_code);
+}
+
 // The product id names a file: letters, digits, "-" and "_" only.
 bool IsPlainName(const std::string& name) {
   for (unsigned char c : name) {
@@ -115,23 +152,17 @@ bool PlatformTracker::SendOne(const Gathered& gathered,
   if (!hold.held())
     return false;
   TrackRecordInput in;
-  int down_status, down_code, install_status, install_code;
+  Outcome outcome;
   if (dependent) {
     std::string id = std::to_string(dependent_id);
     properties_["product_id"] = id;
     properties_["startupproduct"] = id;
     properties_["serverxmlmd5"] = WideToAnsi(dependent->md5_list);
     in.name_digits = id;
-    down_code = dependent->download_error;
-    down_status = down_code == 0 ? 3 : 2;
-    install_code = dependent->install_error;
-    install_status = install_code == 0 ? 3 : 2;
+    outcome = DependentOutcome(*dependent);
   } else {
     in.name_digits = gathered.name_digits;
-    down_status = DecimalValue(PropertyValue(properties_, "downstatus"));
-    down_code = DecimalValue(PropertyValue(properties_, "downcode"));
-    install_status = DecimalValue(PropertyValue(properties_, "installstatus"));
-    install_code = DecimalValue(PropertyValue(properties_, "installcode"));
+    outcome = PropertyOutcome(properties_);
   }
   in.product_id = PropertyValue(properties_, "product_id");
   in.own_version = gathered.own_version;
@@ -142,20 +173,12 @@ bool PlatformTracker::SendOne(const Gathered& gathered,
   in.process_start = process_start_;
   in.end_time = gathered.end_time;
   in.close_time = Now().seconds;
-  DownloadStateInput down;
-  down.status = down_status;
-  down.code = down_code;
-  down.closetype = DecimalValue(PropertyValue(properties_, "closetype"));
-  down.crashed = crash_.crash != 0;
-  down.resumedown = PropertyValue(properties_, "resumedown");
-  in.download_state = DownloadStateCode(down);
-  in.install_state = InstallStateCode(install_status, install_code);
+  FillStateCodes(outcome, properties_, crash_, &in);
   in.host_list = gathered.host_list;
   in.url_list = gathered.url_list;
-  if (!dependent)
-    in.dependents = BuildDependentLists(gathered.dependents);
-  else
-    in.dependents = BuildDependentLists({});
+  // A record of its own per dependent product lists none of them.
+  in.dependents =
+      BuildDependentLists(dependent ? std::map<int, DependentRecord>() : gathered.dependents);
   in.crash = crash_;
   in.extra_info = gathered.extra_info;
   in.page_events = gathered.page_events;
