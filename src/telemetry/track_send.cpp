@@ -1,5 +1,6 @@
 // Sending the track record(s): what is gathered once, what each record
 // adds, the request, and the copy in the private temporary folder.
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
