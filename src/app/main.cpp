@@ -2,10 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/crash_reporting.h"
 #include "app/silent_mode.h"
 #include "app/startup.h"
 #include "config/endpoints.h"
+#include "platform/known_folders.h"
 #include "service/service_client.h"
+#include "telemetry/installer_telemetry.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -13,16 +17,27 @@ int main(int argc, char** argv) {
   ServiceSettings service;
   service.primary_base = endpoints.service_primary;
   service.secondary_base = endpoints.service_secondary;
+  service.tls.caBundle = endpoints.ca_bundle;
   ServiceClient client(service);
+  // The log this copy writes, uploaded with its error reports.
+  bool fork_mode = IsForkMode(ParseCommandLine(args));
+  std::string log = GetPrivateTempFolder() + (fork_mode ? "hvForkQEL.log" : "hvQEL.log");
+  InstallerTelemetry telemetry(SystemTelemetrySettings(endpoints, log));
+  static CrashScene crash;  // the handler may run until the very end
+  crash.telemetry = &telemetry;
 
   StartupOptions options;
+  options.config_services.telemetry = &telemetry;
+  options.install_crash_handler = [] { InstallCrashReporting(&crash); };
   options.config_services.related_ids = [&client](int product_id, const std::string& client_sign) {
     return client.strategy().GetRelationProductIds(product_id, client_sign);
   };
-  options.run_silent = [&client](InstallerState& state, LanguageTable& texts) {
-    return RunSilentMode(state, texts, client);
+  options.run_silent = [&client, &telemetry](InstallerState& state, LanguageTable& texts) {
+    return RunSilentMode(state, texts, client, telemetry, crash);
   };
   PlaceholderUiHost ui;
   InstallerState state;
-  return RunInstaller(args, ui, options, &state);
+  int code = RunInstaller(args, ui, options, &state);
+  crash.telemetry = nullptr;
+  return code;
 }

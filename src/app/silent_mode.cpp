@@ -24,8 +24,12 @@ bool IsPlainCode(const std::string& code) {
   return true;
 }
 
-QelMgrServices ServicesFrom(InstallerState& state, ServiceClient& service) {
+QelMgrServices ServicesFrom(InstallerState& state,
+                            ServiceClient& service,
+                            InstallerTelemetry& telemetry) {
   QelMgrServices services;
+  services.telemetry = &telemetry;
+  services.config_telemetry = &telemetry;
   services.config = state.config;
   services.run_state = &state.run_state;
   services.fork_mode = state.fork_mode;
@@ -63,7 +67,11 @@ std::string ForkLanguage(const std::string& host_lang, const LanguageTable& text
   return code;
 }
 
-int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& service) {
+int RunSilentMode(InstallerState& state,
+                  LanguageTable& texts,
+                  ServiceClient& service,
+                  InstallerTelemetry& telemetry,
+                  CrashScene& crash) {
   std::string language;
   if (state.fork_mode) {
     language = ForkLanguage(state.run_state.select_lang, texts);
@@ -77,13 +85,18 @@ int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& se
   }
   // Before any thread starts, so that the signals reach the watcher alone.
   BlockStopSignals();
-  QelMgr mgr(ServicesFrom(state, service));
+  // As the window's initialisation does: the fork copy reports one record
+  // per product it installs.
+  telemetry.tracker().SetEnabled(true, state.fork_mode);
+  QelMgr mgr(ServicesFrom(state, service, telemetry));
+  crash.mgr = &mgr;
   SilentJobOptions options;
   options.language = language;
   options.show_progress = !state.fork_mode && IsTerminal(2);
   options.progress_columns = options.show_progress ? TerminalColumns(2) : 80;
   if (options.progress_columns <= 0)
     options.progress_columns = 80;
+  options.after_start = [&telemetry] { MaybeCrashForTest(&telemetry); };
   SilentJob job(mgr, mgr.telemetry(), options);
 
   std::atomic<bool> done{false};
@@ -96,5 +109,6 @@ int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& se
   int code = job.Run();
   done = true;
   watcher.join();
+  crash.mgr = nullptr;
   return code;
 }

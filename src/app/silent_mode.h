@@ -3,12 +3,18 @@
 #ifndef QEL_APP_SILENT_MODE_H_
 #define QEL_APP_SILENT_MODE_H_
 
+#include "app/crash_reporting.h"
 #include "app/startup.h"
 #include "config/language_table.h"
 #include "service/service_client.h"
 
-// Runs the job; returns the process's exit code.
-int RunSilentMode(InstallerState& state, LanguageTable& texts, ServiceClient& service);
+// Runs the job; returns the process's exit code. Telemetry is enabled as
+// the window would enable it; `crash` learns of the orchestrator.
+int RunSilentMode(InstallerState& state,
+                  LanguageTable& texts,
+                  ServiceClient& service,
+                  InstallerTelemetry& telemetry,
+                  CrashScene& crash);
 
 // The installers' language: "Lang" when given, else the machine's. False
 // for a Lang value that is not a plain code (letters, digits, "-", "_", at

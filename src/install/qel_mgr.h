@@ -20,7 +20,6 @@
 #include "config/run_state.h"
 #include "config/runtime_config.h"
 #include "engine/downloader_manager.h"
-#include "telemetry/install_telemetry.h"
 #include "install/package_task.h"
 #include "install/prerequisites.h"
 #include "install/qel_notify_handler.h"
@@ -29,6 +28,7 @@
 #include "platform/desktop_launch.h"
 #include "platform/machine.h"
 #include "service/service_client.h"
+#include "telemetry/install_telemetry.h"
 
 // The product id of the .NET Framework package and of the companion.
 constexpr int kDotNetProductId = 9876;
@@ -116,6 +116,9 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
              int64_t expected_size = -1,
              const std::string& md5_list = std::string());
   bool FillTaskSummary();
+  // The analytics set-up with the product's identity, after preparation
+  // and again after a language change.
+  void InitAnalytics();
 
   std::string GetLicensePageUrl() const { return license_page_url_; }
   std::string GetBannerUrl() const { return banner_url_; }

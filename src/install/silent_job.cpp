@@ -7,8 +7,8 @@
 #include "engine/progress_line.h"
 #include "foundation/log.h"
 #include "install/exit_codes.h"
-#include "telemetry/install_telemetry.h"
 #include "install/qel_mgr.h"
+#include "telemetry/install_telemetry.h"
 
 namespace {
 
@@ -24,9 +24,11 @@ int SilentJob::Run() {
   mgr_.SetNotifyHandler(this);
   int code = Start() ? Watch() : kSilentFailed;
   mgr_.SetNotifyHandler(nullptr);
-  std::lock_guard<std::mutex> hold(lock_);
+  std::unique_lock<std::mutex> hold(lock_);
   if (outcome_ >= 0)
     code = outcome_;
+  hold.unlock();
+  ReportClose(code);
   if (code == kSilentOk) {
     LOG_INFO("[INFO] silent, installed.");
     fprintf(stderr, "installed\n");
@@ -39,6 +41,7 @@ int SilentJob::Run() {
 bool SilentJob::Start() {
   LOG_INFO("[INFO] silent, start, lang=[%s].", options_.language.c_str());
   mgr_.PrepareDown();
+  mgr_.InitAnalytics();
   if (!mgr_.is_64bit_system() && mgr_.IsNotSupportX86()) {
     Fail(kSilentNotSupported, "this product cannot be installed on a 32-bit system");
     return false;
@@ -53,7 +56,29 @@ bool SilentJob::Start() {
   for (int type : kPackageTypes)
     mgr_.StartDownTask(type);
   state.WriteRunConfig();
+  if (options_.after_start)
+    options_.after_start();
   return true;
+}
+
+// The window's close reasons: success, a final failure without a window
+// (as in fork mode), an exit asked for while working (as from the tray),
+// and no package for this system.
+void SilentJob::ReportClose(int code) {
+  if (!telemetry_)
+    return;
+  int closetype = 8;
+  if (code == kSilentOk)
+    closetype = 0;
+  else if (code == kSilentCanceled)
+    closetype = 1;
+  else if (code == kSilentNotSupported)
+    closetype = 12;
+  telemetry_->SetTrackPropertyInt("closetype", closetype);
+  telemetry_->SetTrackProperty("selectlang", options_.language);
+  if (mgr_.FillTaskSummary())
+    telemetry_->SendTrackEvent(mgr_.config().PrivacyPost == "1");
+  telemetry_->StopAnalytics();
 }
 
 int SilentJob::Watch() {

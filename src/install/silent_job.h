@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -29,6 +30,8 @@ struct SilentJobOptions {
   std::string language;        // the installers' /LANG= code
   bool show_progress = false;  // a progress line on standard error
   int progress_columns = 80;
+  // Runs once the downloads have started.
+  std::function<void()> after_start;
 };
 
 class SilentJob : public QelNotifyHandler {
@@ -52,6 +55,9 @@ class SilentJob : public QelNotifyHandler {
   int Watch();
   bool InstallPass();
   void Fail(int exit_code, const std::string& reason);
+  // The close reason of `code` and the run's track record; the analytics
+  // events are given their time to leave.
+  void ReportClose(int code);
   void TakeRetryStep(const PackageTask& task, const RetryStep& step);
   // Waits up to `ms` or until something happens; false once canceled.
   bool Pause(int ms);

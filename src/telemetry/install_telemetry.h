@@ -61,6 +61,8 @@ struct RetentionQuery {
   std::string query_version;
 };
 
+struct AnalyticsStartup;
+
 class IInstallTelemetry {
  public:
   virtual ~IInstallTelemetry() = default;
@@ -100,6 +102,15 @@ class IInstallTelemetry {
   virtual void ReportEvent(const std::string& name,
                            const std::string& key,
                            const std::string& value) = 0;
+
+  // Closing.
+  // After preparation, and again after a language change: the analytics
+  // client's set-up and the properties every event carries.
+  virtual void InitAnalytics(const AnalyticsStartup& startup) = 0;
+  // The track record(s) of the run; `privacy` in download-first mode.
+  virtual void SendTrackEvent(bool privacy) = 0;
+  // Ends the analytics sender, waiting a while for the queued events.
+  virtual void StopAnalytics() = 0;
 };
 
 // The text of an extra-info item.
@@ -128,6 +139,9 @@ class NullInstallTelemetry : public IInstallTelemetry {
   void QueryRetentionOffer(const RetentionQuery&) override {}
   void ReportStartProduct(int, const std::string&) override {}
   void ReportEvent(const std::string&, const std::string&, const std::string&) override {}
+  void InitAnalytics(const AnalyticsStartup&) override {}
+  void SendTrackEvent(bool) override {}
+  void StopAnalytics() override {}
 
  private:
   std::atomic<bool> first_install_{true};

@@ -56,7 +56,7 @@ void PlatformTracker::SetTrackPropertyInt64(const std::string& key, int64_t valu
 
 std::string PlatformTracker::GetTrackProperty(const std::string& key) {
   std::lock_guard<TrackLock> hold(lock_c_);
-  return PropertyValue(properties_, key);
+  return TrackPropertyValue(properties_, key);
 }
 
 void PlatformTracker::CountHost(const std::string& address) {
@@ -79,6 +79,11 @@ void PlatformTracker::AddExtraInfo(const std::string& key, const std::string& va
 void PlatformTracker::SetCrashInfo(const CrashRecord& crash) {
   std::lock_guard<TrackLock> hold(lock_c_);
   crash_ = crash;
+}
+
+void PlatformTracker::RunWithPropertiesLocked(const std::function<void()>& work) {
+  std::lock_guard<TrackLock> hold(lock_c_);
+  work();
 }
 
 bool PlatformTracker::TryRecordCrash(const CrashRecord& crash) {

@@ -107,6 +107,9 @@ class PlatformTracker {
   // Stores the crash record and closetype 5.
   bool TryRecordCrash(const CrashRecord& crash);
   bool TrySendTrackEvent(bool privacy);
+  // Runs `work` while the properties are held still (lock C); the crash
+  // tests fault inside it.
+  void RunWithPropertiesLocked(const std::function<void()>& work);
 
  private:
   struct Gathered;

@@ -61,7 +61,7 @@ std::string BuildTrackRecord(const TrackRecordInput& in) {
   record.AddMember("remark1", JoinRemark(in.extra_info));
   record.AddMember("remark2", JoinRemark(in.page_events));
   record.AddMember("remark3", "");
-  record.AddMember("qeltrackid", PropertyValue(in.properties, "client_sign"));
+  record.AddMember("qeltrackid", TrackPropertyValue(in.properties, "client_sign"));
   record.AddMember("is_first_install", static_cast<int32_t>(in.first_install ? 1 : 0));
   return record.ToCompactText();
 }
@@ -88,8 +88,8 @@ std::string JoinKeys(const std::map<std::string, int>& counters) {
   return joined.empty() ? "-" : joined;
 }
 
-std::string PropertyValue(const std::map<std::string, std::string>& properties,
-                          const std::string& key) {
+std::string TrackPropertyValue(const std::map<std::string, std::string>& properties,
+                               const std::string& key) {
   auto it = properties.find(key);
   return it == properties.end() ? std::string() : it->second;
 }

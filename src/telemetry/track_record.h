@@ -52,8 +52,8 @@ constexpr size_t kRemarkLimit = 2000;
 std::string JoinRemark(const std::vector<std::string>& texts);
 
 // The value of `key`; empty when missing.
-std::string PropertyValue(const std::map<std::string, std::string>& properties,
-                          const std::string& key);
+std::string TrackPropertyValue(const std::map<std::string, std::string>& properties,
+                               const std::string& key);
 
 // The keys joined with ","; "-" when there are none.
 std::string JoinKeys(const std::map<std::string, int>& counters);

@@ -60,10 +60,10 @@ Outcome DependentOutcome(const DependentRecord& record) {
 
 Outcome PropertyOutcome(const std::map<std::string, std::string>& properties) {
   Outcome outcome;
-  outcome.down_status = DecimalValue(PropertyValue(properties, "downstatus"));
-  outcome.down_code = DecimalValue(PropertyValue(properties, "downcode"));
-  outcome.install_status = DecimalValue(PropertyValue(properties, "installstatus"));
-  outcome.install_code = DecimalValue(PropertyValue(properties, "installcode"));
+  outcome.down_status = DecimalValue(TrackPropertyValue(properties, "downstatus"));
+  outcome.down_code = DecimalValue(TrackPropertyValue(properties, "downcode"));
+  outcome.install_status = DecimalValue(TrackPropertyValue(properties, "installstatus"));
+  outcome.install_code = DecimalValue(TrackPropertyValue(properties, "installcode"));
   return outcome;
 }
 
@@ -74,9 +74,9 @@ void FillStateCodes(const Outcome& outcome,
   DownloadStateInput down;
   down.status = outcome.down_status;
   down.code = outcome.down_code;
-  down.closetype = DecimalValue(PropertyValue(properties, "closetype"));
+  down.closetype = DecimalValue(TrackPropertyValue(properties, "closetype"));
   down.crashed = crash.crash != 0;
-  down.resumedown = PropertyValue(properties, "resumedown");
+  down.resumedown = TrackPropertyValue(properties, "resumedown");
   in->download_state = DownloadStateCode(down);
   in->install_state = InstallStateCode(outcome.install_status, outcome.install_code);
 }
@@ -107,9 +107,9 @@ bool PlatformTracker::Send(bool privacy, bool wait) {
     TrackHold hold(lock_c_, wait);
     if (!hold.held())
       return false;
-    if (PropertyValue(properties_, "client_sign").empty())
+    if (TrackPropertyValue(properties_, "client_sign").empty())
       return true;
-    if (privacy && PropertyValue(properties_, "closetype") == "13")
+    if (privacy && TrackPropertyValue(properties_, "closetype") == "13")
       properties_["downstatus"] = std::to_string(0);
   }
   Gathered gathered;
@@ -165,7 +165,7 @@ bool PlatformTracker::SendOne(const Gathered& gathered,
     in.name_digits = gathered.name_digits;
     outcome = PropertyOutcome(properties_);
   }
-  in.product_id = PropertyValue(properties_, "product_id");
+  in.product_id = TrackPropertyValue(properties_, "product_id");
   in.own_version = gathered.own_version;
   in.properties = properties_;
   in.privacy = gathered.privacy;
@@ -191,7 +191,7 @@ bool PlatformTracker::SendOne(const Gathered& gathered,
 // Called with lock C held.
 void PlatformTracker::PostAndKeep(const std::string& product_id, const std::string& body) {
   std::string url = base_address_ + "rest/v2/downloader/track?client_sign=" +
-                    EscapeUrlValue(PropertyValue(properties_, "client_sign"));
+                    EscapeUrlValue(TrackPropertyValue(properties_, "client_sign"));
   int status = 0;
   ns_Drav::CurlRequest(options_.tls, ns_Drav::kRequestPost, url, {"Content-Type: application/json"},
                        true, false, body, &status, options_.timeout_seconds);

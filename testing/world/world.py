@@ -10,6 +10,11 @@ made at start with the openssl command; clients verify against its ca.pem.
   world.py start --state FILE [options]   the same in the background; returns
                                           once the state file is written
   world.py stop  --state FILE             end a world started with start
+  world.py reported --state FILE [--tenant T]
+                                          what an installer reported to the
+                                          service's tenant T (default
+                                          "products"): its track records and
+                                          analytics events, one line each
 
 Options: --root DIR (files of the CDN; default: files/ beside the state
 file), --addresses A,B,... , --roles cdn,... , --port ROLE.SCHEME=N (a fixed
@@ -30,6 +35,8 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -38,7 +45,9 @@ import httpdns  # noqa: E402
 import packages  # noqa: E402
 import service  # noqa: E402
 import world_server  # noqa: E402
+import world_analytics  # noqa: E402
 import world_tls  # noqa: E402
+import world_track  # noqa: E402
 
 DEFAULT_ADDRESSES = ",".join("127.0.0.%d" % i for i in range(2, 10))
 ROLES = {"cdn": lambda args: cdn.CdnRole(args.root, args.packages)}
@@ -48,7 +57,7 @@ ROLES["service"] = lambda args: service.ServiceRole(args.packages)
 
 def _parse_args(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["run", "start", "stop"])
+    parser.add_argument("command", choices=["run", "start", "stop", "reported"])
     parser.add_argument("--state", required=True)
     parser.add_argument("--root")
     parser.add_argument("--addresses", default=DEFAULT_ADDRESSES)
@@ -56,6 +65,7 @@ def _parse_args(argv):
     parser.add_argument("--port", action="append", default=[])
     parser.add_argument("--lifetime", type=float, default=0)
     parser.add_argument("--packages")
+    parser.add_argument("--tenant", default=packages.SERVICE_TENANT)
     args = parser.parse_args(argv)
     args.state = os.path.abspath(args.state)
     folder = os.path.dirname(args.state)
@@ -181,8 +191,27 @@ def start(args, argv):
     return 1
 
 
+def reported(args):
+    state = _read_state(args.state)
+    if not state or "service" not in state.get("roles", {}):
+        print("world: no running world with a service at " + args.state, file=sys.stderr)
+        return 1
+    address = "http://%s:%d" % (state["addresses"][0], state["roles"]["service"]["http"])
+    query = urllib.parse.urlencode({"tenant": args.tenant})
+    with urllib.request.urlopen(address + "/__world/journal?" + query, timeout=30) as answer:
+        journal = json.load(answer)
+    lines = world_track.track_lines(journal) + world_analytics.event_lines(journal)
+    for line in lines:
+        print(line)
+    if not lines:
+        print("nothing reported to tenant " + args.tenant)
+    return 0
+
+
 def main(argv):
     args = _parse_args(argv)
+    if args.command == "reported":
+        return reported(args)
     if args.command == "run":
         return run(args)
     if args.command == "stop":

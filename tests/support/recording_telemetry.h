@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "telemetry/analytics_startup.h"
 #include "telemetry/install_telemetry.h"
 
 // Keeps what it is given; safe from several threads.
@@ -37,6 +38,9 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   void ReportEvent(const std::string& name,
                    const std::string& key,
                    const std::string& value) override;
+  void InitAnalytics(const AnalyticsStartup& startup) override;
+  void SendTrackEvent(bool privacy) override;
+  void StopAnalytics() override;
 
   struct Dependent {
     std::string version;
@@ -71,6 +75,10 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::string InstallerLogPath() const { return Locked(installer_log_); }
   std::vector<StartReport> StartReports() const { return Locked(starts_); }
   std::vector<Event> Events() const { return Locked(events_); }
+  std::vector<AnalyticsStartup> Startups() const { return Locked(startups_); }
+  // The privacy flag of every track record sent, in order.
+  std::vector<bool> TrackSends() const { return Locked(track_sends_); }
+  int AnalyticsStops() const { return Locked(analytics_stops_); }
 
  private:
   template <typename T>
@@ -95,6 +103,9 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::vector<RetentionQuery> retention_;
   std::vector<StartReport> starts_;
   std::vector<Event> events_;
+  std::vector<AnalyticsStartup> startups_;
+  std::vector<bool> track_sends_;
+  int analytics_stops_ = 0;
 };
 
 inline void RecordingInstallTelemetry::SetTrackProperty(const std::string& key,
@@ -205,6 +216,21 @@ inline void RecordingInstallTelemetry::ReportEvent(const std::string& name,
                                                    const std::string& value) {
   std::lock_guard<std::mutex> hold(lock_);
   events_.push_back({name, key, value});
+}
+
+inline void RecordingInstallTelemetry::InitAnalytics(const AnalyticsStartup& startup) {
+  std::lock_guard<std::mutex> hold(lock_);
+  startups_.push_back(startup);
+}
+
+inline void RecordingInstallTelemetry::SendTrackEvent(bool privacy) {
+  std::lock_guard<std::mutex> hold(lock_);
+  track_sends_.push_back(privacy);
+}
+
+inline void RecordingInstallTelemetry::StopAnalytics() {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++analytics_stops_;
 }
 
 inline std::string RecordingInstallTelemetry::Property(const std::string& key) const {
