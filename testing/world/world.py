@@ -10,11 +10,13 @@ made at start with the openssl command; clients verify against its ca.pem.
   world.py start --state FILE [options]   the same in the background; returns
                                           once the state file is written
   world.py stop  --state FILE             end a world started with start
-  world.py reported --state FILE [--tenant T]
+  world.py reported --state FILE [--tenant T] [--all-properties]
                                           what an installer reported to the
                                           service's tenant T (default
                                           "products"): its track records and
                                           analytics events, one line each
+                                          (the properties every event
+                                          carries only with --all-properties)
 
 Options: --root DIR (files of the CDN; default: files/ beside the state
 file), --addresses A,B,... , --roles cdn,... , --port ROLE.SCHEME=N (a fixed
@@ -66,6 +68,7 @@ def _parse_args(argv):
     parser.add_argument("--lifetime", type=float, default=0)
     parser.add_argument("--packages")
     parser.add_argument("--tenant", default=packages.SERVICE_TENANT)
+    parser.add_argument("--all-properties", action="store_true")
     args = parser.parse_args(argv)
     args.state = os.path.abspath(args.state)
     folder = os.path.dirname(args.state)
@@ -200,7 +203,7 @@ def reported(args):
     query = urllib.parse.urlencode({"tenant": args.tenant})
     with urllib.request.urlopen(address + "/__world/journal?" + query, timeout=30) as answer:
         journal = json.load(answer)
-    lines = world_track.track_lines(journal) + world_analytics.event_lines(journal)
+    lines = world_track.track_lines(journal) + world_analytics.event_lines(journal, args.all_properties)
     for line in lines:
         print(line)
     if not lines:

@@ -53,9 +53,18 @@ def _compact(value):
     return str(value)
 
 
-def event_lines(journal):
+# Sent with every event; event_lines leaves them out unless asked.
+SUPER_PROPERTIES = frozenset((
+    "$lib", "$lib_version", "tid", "ostype", "osbit", "os_version", "oslang", "oszone",
+    "downloader_ver", "scene_code", "exe_name", "clipboard_param", "track_id", "downloader_lang",
+    "downloader_url", "package_size", "auto_install", "pid", "pver", "psource", "pbrand", "plang",
+    "pname"))
+
+
+def event_lines(journal, with_super=False):
     """One line per analytics event of a tenant's journal, in order:
-    "event  key=value ..." with the event's own properties."""
+    "event  key=value ..." with the event's own properties (and the super
+    properties too with `with_super`)."""
     lines = []
     for entry in journal:
         if entry.get("method") != "POST" or not entry.get("path", "").endswith(COLLECTOR_PATHS):
@@ -66,6 +75,8 @@ def event_lines(journal):
             continue
         for record in records:
             properties = record.get("properties") or {}
+            if not with_super:
+                properties = {k: v for k, v in properties.items() if k not in SUPER_PROPERTIES}
             pairs = " ".join("%s=%s" % (k, _compact(v)) for k, v in sorted(properties.items()))
             lines.append(("%s  %s" % (record.get("event", "?"), pairs)).rstrip())
     return lines
