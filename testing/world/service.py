@@ -17,6 +17,10 @@ Paths after /TENANT:
                                          document of the demo packages
                                          (packages.py)
   .../xml/NAME.xml                       GET: 404 until scripted
+and the collectors of what the installer reports: the track record
+(world_track.py), the analytics collectors /sa and /sa2 and the tracking
+identifier (world_analytics.py), the log and ticket uploads, reports,
+tickets, product series and retention offer (world_reports.py).
 A query without a valid "Authorization: Bearer" token gets "code" 401.
 
 Control paths (no tenant):
