@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -356,23 +358,47 @@ TEST_F(TrackWorld, CrashRecordFromTheCrashHandler) {
                               {"crashsection", ".text"}});
 }
 
-TEST_F(TrackWorld, CrashHandlerDoesNotWaitWhileARecordIsBeingSent) {
-  ASSERT_TRUE(service_.Answer(kTrackPath, R"("json": {"code": 0}, "delay": 4, "times": 1)"));
+TEST_F(TrackWorld, CrashStepsDoNotWaitWhileThePropertiesAreHeld) {
   auto tracker = Ready();
-  std::thread closing([&] { tracker->SendTrackEvent(false); });
-  while (Tracks().empty())
-    usleep(5000);
   CrashRecord crash;
   crash.crash = 1;
+  // Held by this very thread, as when a fault strikes inside a setter.
+  bool tried_inside = true;
+  tracker->RunWithPropertiesLocked(
+      [&] { tried_inside = tracker->TryRecordCrash(crash) || tracker->TrySendTrackEvent(false); });
+  EXPECT_FALSE(tried_inside);
+
+  // Held by another thread until this one has tried.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false, tried = false;
+  std::thread holder([&] {
+    tracker->RunWithPropertiesLocked([&] {
+      std::unique_lock<std::mutex> hold(lock);
+      held = true;
+      changed.notify_all();
+      changed.wait(hold, [&] { return tried; });
+    });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return held; });
+  }
   EXPECT_FALSE(tracker->TrySendTrackEvent(false));
   EXPECT_FALSE(tracker->TryRecordCrash(crash));
-  closing.join();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    tried = true;
+  }
+  changed.notify_all();
+  holder.join();
+  EXPECT_TRUE(Tracks().empty());
 
   EXPECT_TRUE(tracker->TryRecordCrash(crash));
   EXPECT_TRUE(tracker->TrySendTrackEvent(false));
   std::vector<ServiceRequest> tracks = Tracks();
-  ASSERT_EQ(tracks.size(), 2u);
-  EXPECT_EQ(Member(ParseMembers(tracks[1].body), "crash"), "1");
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_EQ(Member(ParseMembers(tracks[0].body), "crash"), "1");
 }
 
 TEST_F(TrackWorld, ListsKeepTheirLimits) {
