@@ -1,0 +1,90 @@
+// Shared by the dialog tests: the built skin and language texts, the
+// scripted folder picker, clicks by control name, modal runs with actions
+// inside the loop, and screenshots into the build's ui-shots folder.
+#ifndef QEL_TESTS_UNIT_UI_UI_TEST_UTIL_H_
+#define QEL_TESTS_UNIT_UI_UI_TEST_UTIL_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "config/language_table.h"
+#include "toolkit/message_loop.h"
+#include "toolkit/offscreen_backend.h"
+#include "unit/toolkit/toolkit_test_util.h"
+
+// The offscreen backend with a look into the folder picker while it is open.
+class ScriptedBackend : public OffscreenBackend {
+ public:
+  std::string BrowseForFolder(NativeWindow* owner, const std::string& title) override {
+    if (while_picking)
+      while_picking();
+    return OffscreenBackend::BrowseForFolder(owner, title);
+  }
+  std::function<void()> while_picking;
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitMessageLoop();
+    UseBuiltSkin();
+    if (!dynamic_cast<ScriptedBackend*>(CurrentBackend()))
+      SetBackend(std::make_unique<ScriptedBackend>());
+    backend_ = dynamic_cast<ScriptedBackend*>(CurrentBackend());
+    ASSERT_NE(backend_, nullptr);
+    backend_->SetFolderAnswer("");
+    backend_->while_picking = nullptr;
+    ASSERT_TRUE(language_.LoadLangText(ReadFile(QEL_LANG_XML), "Halvern"));
+  }
+
+  // The control's place after layout, in client coordinates.
+  static RECT Place(WindowImplBase& window, const char* name) {
+    window.GetPaintManager().UpdateLayout();
+    CControlUI* control = window.FindControl(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control ? control->GetPos() : RECT{};
+  }
+  static bool Visible(WindowImplBase& window, const char* name) {
+    CControlUI* control = window.FindControl(name);
+    return control && control->IsVisible();
+  }
+  static void Click(WindowImplBase& window, const char* name) {
+    RECT r = Place(window, name);
+    OffscreenWindowOf(&window)->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // Runs the window modally; `inside` runs in its loop once it shows.
+  static int RunModalWith(WindowImplBase& window, std::function<void()> inside) {
+    PostToUiThread(std::move(inside));
+    return window.RunModal();
+  }
+  // Renders the window into build/ui-shots/<name>.png.
+  static void SaveShot(WindowImplBase& window, const std::string& name) {
+    std::filesystem::create_directories(QEL_SHOTS_DIR);
+    window.ShowWindow(true, false);
+    cairo_surface_t* image = OffscreenWindowOf(&window)->Render();
+    EXPECT_TRUE(WritePng(image, std::string(QEL_SHOTS_DIR) + "/" + name + ".png"));
+    cairo_surface_destroy(image);
+    EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0) << name;
+  }
+  // Every visible control lies inside the window.
+  static void ExpectNothingClipped(WindowImplBase& window, const std::vector<const char*>& names) {
+    RECT client = window.GetClientRect();
+    for (const char* name : names) {
+      if (!Visible(window, name))
+        continue;
+      RECT r = Place(window, name);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.width() &&
+                  r.bottom <= client.height())
+          << name << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom
+          << " outside " << client.width() << "x" << client.height();
+    }
+  }
+
+  ScriptedBackend* backend_ = nullptr;
+  LanguageTable language_{0x0409, 0x0409};
+};
+
+#endif  // QEL_TESTS_UNIT_UI_UI_TEST_UTIL_H_
