@@ -35,9 +35,10 @@ TEST(EmailCheckTest, AddressesAreCheckedForEmptinessLengthAndForm) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckEmailAddress(c.address), c.expected) << "[" << c.address << "]";
-    if (!c.address.empty() && c.address.size() <= kMaxEmailBytes)
+    if (!c.address.empty() && c.address.size() <= kMaxEmailBytes) {
       EXPECT_EQ(std::regex_match(c.address, form), c.expected == EmailCheck::kValid)
           << "[" << c.address << "]";
+    }
   }
   EXPECT_EQ(fifty.size(), 50u);
   EXPECT_EQ(EmailErrorItem(EmailCheck::kEmpty), "please_input_email");

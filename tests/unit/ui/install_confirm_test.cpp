@@ -32,13 +32,14 @@ TEST_F(InstallConfirmTest, LayoutFollowsTheWrappedTitle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
     LanguageTable language(0x0409, 0x0409);
-    std::string xml = ReadFile(QEL_LANG_XML);
+    std::string xml = ReadTestFile(QEL_LANG_XML);
     ASSERT_TRUE(language.LoadLangText(xml, "Halvern"));
-    if (c.title)
+    if (c.title) {
       ASSERT_TRUE(language.LoadLangText(
           std::string("<Lang><item name=\"change_install_location\">") + c.title +
               "</item><item name=\"Btn_Install\">Install</item></Lang>",
           "Halvern"));
+    }
     CInstallConfirmWnd box(language, Folder());
     ASSERT_TRUE(box.Create(0, "", WS_POPUP, 0));
     EXPECT_EQ(box.GetPaintManager().GetRoundCorner().cx, 12);
@@ -46,8 +47,9 @@ TEST_F(InstallConfirmTest, LayoutFollowsTheWrappedTitle) {
     int h = title.height();
     EXPECT_EQ(title, (RECT{106, 22, 496, 22 + h}));
     EXPECT_EQ(h, box.FindControl("lbl_title")->MeasureTextSize(390).cy);
-    if (c.title)
+    if (c.title) {
       EXPECT_GT(h, 30) << "the long title wraps";
+    }
     EXPECT_EQ(Place(box, "lab_icon"), (RECT{30, 22, 86, 78}));
     int y = h + 46;
     EXPECT_EQ(Place(box, "lbl_folder_bk"), (RECT{106, y, 390, y + 32}));

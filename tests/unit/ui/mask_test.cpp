@@ -11,7 +11,7 @@ class MaskTest : public DialogTest {
     ASSERT_TRUE(main.Create(0, "", WS_POPUP, 0, 100, 100));
     main.ShowWindow(true, false);
   }
-  TestWindow main{"skin.xml", "QEL"};
+  OwnerWnd main;
 };
 
 }  // namespace
@@ -31,8 +31,9 @@ TEST_F(MaskTest, CaptionButtonsFollowWhetherClosingIsAllowed) {
     mask.SetCaptionButtons(c.close_allowed);
     EXPECT_EQ(Place(mask, "btn_minimal"), c.minimal);
     EXPECT_EQ(Visible(mask, "btn_close"), c.close_visible);
-    if (c.close_visible)
+    if (c.close_visible) {
       EXPECT_EQ(Place(mask, "btn_close"), (RECT{568, 4, 592, 28}));
+    }
   }
 }
 
@@ -43,8 +44,8 @@ TEST_F(MaskTest, ButtonsSendTheirMessagesToTheMainWindow) {
   Click(mask, "btn_minimal");
   Click(mask, "btn_close");
   ASSERT_EQ(main.messages.size(), 2u);
-  EXPECT_EQ(main.messages[0].message, WM_MASK_MINIMIZE);
-  EXPECT_EQ(main.messages[1].message, WM_MASK_CLOSE);
+  EXPECT_EQ(main.messages[0], WM_MASK_MINIMIZE);
+  EXPECT_EQ(main.messages[1], WM_MASK_CLOSE);
   EXPECT_EQ(WM_MASK_MINIMIZE, 0x8069u);
   EXPECT_EQ(WM_MASK_CLOSE, 0x806Cu);
 }

@@ -232,7 +232,7 @@ TEST_F(MessageBoxTest, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
 }
 
 TEST_F(MessageBoxTest, RunMessageBoxTitlesByIconAndHoldsTheOwner) {
-  TestWindow owner("messagebox.xml", "Owner");
+  OwnerWnd owner;
   ASSERT_TRUE(owner.Create(0, "", WS_POPUP, 0, 100, 100));
   owner.ShowWindow(true, true);
   struct Case {

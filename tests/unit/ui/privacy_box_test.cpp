@@ -53,12 +53,13 @@ TEST_F(PrivacyBoxTest, LayoutFollowsTheTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
     LanguageTable language(0x0409, 0x0409);
-    ASSERT_TRUE(language.LoadLangText(ReadFile(QEL_LANG_XML), "Halvern"));
-    if (c.tip)
+    ASSERT_TRUE(language.LoadLangText(ReadTestFile(QEL_LANG_XML), "Halvern"));
+    if (c.tip) {
       ASSERT_TRUE(language.LoadLangText(std::string("<Lang><item name=\"privacy_wnd_tip\">") +
                                             c.tip + "</item><item name=\"privacy_wnd_tip_tail\">" +
                                             c.tail + "</item></Lang>",
                                         "Halvern"));
+    }
     CPrivacyBoxWnd box(language, analytics, Links());
     ASSERT_TRUE(box.Create(0, "", WS_POPUP, 0));
     EXPECT_EQ(box.GetPaintManager().GetRoundCorner().cx, 12);

@@ -11,9 +11,10 @@
 #include <string>
 
 #include "config/language_table.h"
+#include "skin_setup.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/offscreen_backend.h"
-#include "unit/toolkit/toolkit_test_util.h"
+#include "ui/dialog_wnd.h"
 
 // The offscreen backend with a look into the folder picker while it is open.
 class ScriptedBackend : public OffscreenBackend {
@@ -26,18 +27,32 @@ class ScriptedBackend : public OffscreenBackend {
   std::function<void()> while_picking;
 };
 
+// Stands in for the main window: records the messages it is sent.
+class OwnerWnd : public CDialogWnd {
+ public:
+  OwnerWnd() : CDialogWnd("skin.xml", "QEL") {}
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, bool& bHandled) override {
+    if (uMsg >= WM_APP)
+      messages.push_back(uMsg);
+    else
+      bHandled = false;
+    return 0;
+  }
+  std::vector<UINT> messages;
+};
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitMessageLoop();
-    UseBuiltSkin();
+    LoadDialogSkin();
     if (!dynamic_cast<ScriptedBackend*>(CurrentBackend()))
       SetBackend(std::make_unique<ScriptedBackend>());
     backend_ = dynamic_cast<ScriptedBackend*>(CurrentBackend());
     ASSERT_NE(backend_, nullptr);
     backend_->SetFolderAnswer("");
     backend_->while_picking = nullptr;
-    ASSERT_TRUE(language_.LoadLangText(ReadFile(QEL_LANG_XML), "Halvern"));
+    ASSERT_TRUE(language_.LoadLangText(ReadTestFile(QEL_LANG_XML), "Halvern"));
   }
 
   // The control's place after layout, in client coordinates.
