@@ -6,6 +6,12 @@
 #include "install/qel_mgr.h"
 #include "toolkit/message_loop.h"
 
+namespace {
+
+constexpr int kTitleWidth = 420 - 106;
+
+}  // namespace
+
 InstallConfirmFolder InstallConfirmFolderOf(QelMgr& manager) {
   return InstallConfirmFolder{manager.run_state().install_path, manager.config().ProductBrand,
                               manager.GetStartupProductName()};
@@ -37,8 +43,10 @@ void CInstallConfirmWnd::Layout() {
   GetPaintManager().SetRoundCorner(12, 12);
   if (CControlUI* title = FindControl("lbl_title"))
     title->SetWordBreak(true);
-  int h = ControlTextSize("lbl_title", 390).cy;
-  PlaceControl("lbl_title", 106, 22, 390, h);
+  // A 390-pixel title would run past the 450-pixel window; it wraps where
+  // the install button ends instead.
+  int h = ControlTextSize("lbl_title", kTitleWidth).cy;
+  PlaceControl("lbl_title", 106, 22, kTitleWidth, h);
   PlaceControl("lab_icon", 30, 22, 56, 56);
   int y = h + 46;
   PlaceControl("lbl_folder_bk", 106, y, 390 - 106, 32);

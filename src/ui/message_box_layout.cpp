@@ -85,6 +85,8 @@ void CMessageBoxWnd::LayoutNarrow() {
       title->SetFont(4);
       title->SetWordBreak(true);
       title->SetTextAlign(TextAlign::kCenter);
+      // The label spans the window; the padding wraps its text in 200 pixels.
+      title->SetTextPadding(RECT{24, 0, 24, 0});
     }
     int h = ControlTextSize("lbl_title", kNarrowTextWidth).cy;
     PlaceControl("lbl_title", 0, 40, kNarrowWidth, h + 40);

@@ -45,8 +45,8 @@ TEST_F(InstallConfirmTest, LayoutFollowsTheWrappedTitle) {
     EXPECT_EQ(box.GetPaintManager().GetRoundCorner().cx, 12);
     RECT title = Place(box, "lbl_title");
     int h = title.height();
-    EXPECT_EQ(title, (RECT{106, 22, 496, 22 + h}));
-    EXPECT_EQ(h, box.FindControl("lbl_title")->MeasureTextSize(390).cy);
+    EXPECT_EQ(title, (RECT{106, 22, 420, 22 + h}));
+    EXPECT_EQ(h, box.FindControl("lbl_title")->MeasureTextSize(314).cy);
     if (c.title) {
       EXPECT_GT(h, 30) << "the long title wraps";
     }
@@ -63,6 +63,8 @@ TEST_F(InstallConfirmTest, LayoutFollowsTheWrappedTitle) {
     EXPECT_EQ(box.GetClientRect().height(), std::max(166, h + 152));
     EXPECT_EQ(box.FindControl("edit_path")->GetText(), "/opt/Halvern/Lumo/");
     EXPECT_EQ(ButtonText(box), "Install (10s)");
+    ExpectNothingClipped(box, {"lbl_title", "lab_icon", "lbl_folder_bk", "edit_path", "line_browse",
+                               "btn_browse", "btn_install"});
     SaveShot(box, c.shot);
   }
 }

@@ -89,6 +89,9 @@ TEST_F(PrivacyBoxTest, LayoutFollowsTheTexts) {
     EXPECT_EQ(Place(box, "btn_not_agree"), (RECT{not_x, row, not_x + not_agree, row + 26}));
     EXPECT_EQ(box.GetClientRect().width(), 430);
     EXPECT_EQ(box.GetClientRect().height(), std::max(166, row + 46));
+    ExpectNothingClipped(
+        box, {"lbl_title", "lbl_content", "box_btn_privacy", "box_lbl_and", "box_btn_eula",
+              "box_lbl_tail", "btn_agree_install", "btn_not_agree"});
     SaveShot(box, c.shot);
   }
 }
