@@ -18,16 +18,7 @@ const std::vector<const char*> kAllControls = {
     "lbl_title",  "btn_close",   "lab_icon", "edit_content", "lbl_folder_bk", "edit_path",
     "btn_browse", "line_browse", "btn_ok",   "btn_cancel",   "btn_gray"};
 
-class MessageBoxTest : public DialogTest {
- protected:
-  // Width of a control's text on one line, measured independently.
-  static int TextWidth(CMessageBoxWnd& box, const char* name) {
-    CControlUI* control = box.FindControl(name);
-    TextStyle style = control->MakeTextStyle(control->GetTextColor());
-    style.wordbreak = false;
-    return MeasureText(control->GetText(), style).cx;
-  }
-};
+class MessageBoxTest : public DialogTest {};
 
 }  // namespace
 

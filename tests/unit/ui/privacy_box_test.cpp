@@ -25,12 +25,6 @@ class PrivacyBoxTest : public DialogTest {
     return {"https://example.test/privacy", "https://example.test/eula",
             [this](const std::string& url) { opened.push_back(url); }};
   }
-  static int Width(CPrivacyBoxWnd& box, const char* name) {
-    CControlUI* control = box.FindControl(name);
-    TextStyle style = control->MakeTextStyle(0);
-    style.wordbreak = false;
-    return MeasureText(control->GetText(), style).cx;
-  }
   RecordingAnalytics analytics;
   std::vector<std::string> opened;
 };
@@ -66,25 +60,26 @@ TEST_F(PrivacyBoxTest, LayoutFollowsTheTexts) {
     EXPECT_EQ(box.FindControl("lbl_title")->GetText(), "User Agreement and Privacy Policy");
     EXPECT_EQ(box.FindControl("lbl_title")->GetTextColor(), 0xFF3C3C3Cu);
     EXPECT_EQ(Place(box, "lbl_title"), (RECT{32, 22, 414, 48}));
-    int content_height = 20 * (Width(box, "lbl_content") / 382 + 1);
+    int content_height = 20 * (TextWidth(box, "lbl_content") / 382 + 1);
     EXPECT_EQ(Place(box, "lbl_content"), (RECT{32, 52, 414, 52 + content_height}));
     int link_y = 52 + content_height;
     int x = 32;
     for (const char* name : {"box_btn_privacy", "box_lbl_and", "box_btn_eula"}) {
-      EXPECT_EQ(Place(box, name), (RECT{x, link_y, x + Width(box, name) + 2, link_y + 20})) << name;
-      x += Width(box, name) + 2 + 5;
+      EXPECT_EQ(Place(box, name), (RECT{x, link_y, x + TextWidth(box, name) + 2, link_y + 20}))
+          << name;
+      x += TextWidth(box, name) + 2 + 5;
     }
     int tail_height = 0;
     EXPECT_EQ(Visible(box, "box_lbl_tail"), c.tail != nullptr);
     if (c.tail) {
-      tail_height = 20 * (Width(box, "box_lbl_tail") / 382 + 1);
+      tail_height = 20 * (TextWidth(box, "box_lbl_tail") / 382 + 1);
       EXPECT_EQ(Place(box, "box_lbl_tail"),
                 (RECT{32, link_y + 20, 414, link_y + 20 + tail_height}));
     }
     int row = link_y + 20 + tail_height + 24;
-    int agree = std::max(80, Width(box, "btn_agree_install") + 26);
+    int agree = std::max(80, TextWidth(box, "btn_agree_install") + 26);
     EXPECT_EQ(Place(box, "btn_agree_install"), (RECT{414 - agree, row, 414, row + 26}));
-    int not_agree = std::max(80, Width(box, "btn_not_agree") + 20);
+    int not_agree = std::max(80, TextWidth(box, "btn_not_agree") + 20);
     int not_x = std::max(0, 416 - not_agree - agree);
     EXPECT_EQ(Place(box, "btn_not_agree"), (RECT{not_x, row, not_x + not_agree, row + 26}));
     EXPECT_EQ(box.GetClientRect().width(), 430);

@@ -12,6 +12,7 @@
 
 #include "config/language_table.h"
 #include "skin_setup.h"
+#include "toolkit/canvas.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/offscreen_backend.h"
 #include "ui/dialog_wnd.h"
@@ -61,6 +62,13 @@ class DialogTest : public ::testing::Test {
     CControlUI* control = window.FindControl(name);
     EXPECT_NE(control, nullptr) << name;
     return control ? control->GetPos() : RECT{};
+  }
+  // Width of a control's text on one line, measured apart from the window.
+  static int TextWidth(WindowImplBase& window, const char* name) {
+    CControlUI* control = window.FindControl(name);
+    TextStyle style = control->MakeTextStyle(0);
+    style.wordbreak = false;
+    return MeasureText(control->GetText(), style).cx;
   }
   static bool Visible(WindowImplBase& window, const char* name) {
     CControlUI* control = window.FindControl(name);
