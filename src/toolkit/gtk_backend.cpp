@@ -501,6 +501,10 @@ class GtkBackend : public Backend {
     return true;
   }
 
+  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSpec& spec) override {
+    return CreateGtkTrayIcon(spec);
+  }
+
  private:
   static GtkWindow* ParentOf(NativeWindow* owner) {
     auto* gtk_owner = dynamic_cast<GtkNativeWindow*>(owner);
