@@ -2,8 +2,6 @@
 // StatusNotifier host, else a system-tray icon where an X11 tray manager
 // owns its selection. Neither exists on a bare X server, and then the icon
 // is refused instead of being left invisible.
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -15,6 +13,10 @@
 #include "platform/session_dir.h"
 #include "toolkit/gtk_backend.h"
 #include "toolkit/message_loop.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
