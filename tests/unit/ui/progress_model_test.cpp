@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -281,4 +283,26 @@ TEST(ProgressModelTest, HideBalloonByPage) {
   EXPECT_EQ(model.HideBalloonText(TrayPage::kProgress, true),
             "Vantorix is still installing,43% finished.");
   EXPECT_EQ(model.balloon_max(), 43);
+}
+
+// Reports come from the orchestrator's thread while the timer ticks on the
+// UI thread; the bar still only grows (run under the thread sanitizer too).
+TEST(ProgressModelTest, ReportsFromAnotherThreadWhileTicking) {
+  ProgressModel model(ProgressMode::kDownloadFirst, Texts());
+  std::atomic<bool> done{false};
+  std::thread reporter([&] {
+    for (int i = 0; i <= 1000; ++i)
+      model.OnProgress(DownloadNumbers{1000, static_cast<uint64_t>(i), 1, 1}, "40");
+    done = true;
+  });
+  int last = 0;
+  while (!done) {
+    int bar = model.Tick({}).bar;
+    ASSERT_GE(bar, last);
+    last = bar;
+  }
+  reporter.join();
+  EXPECT_EQ(model.computed(), 90);
+  EXPECT_GE(model.Tick({}).bar, 90);
+  EXPECT_TRUE(model.IsInstallPhase());
 }

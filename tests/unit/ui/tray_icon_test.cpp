@@ -134,7 +134,10 @@ TEST_F(TrayIconTest, ClicksRestoreTheWindowAndRemoveTheIcon) {
   };
   for (const Case& c : cases) {
     HideNow();
-    ASSERT_TRUE(PostMessage(owner_, WM_TRAY_NOTIFY, c.id, c.mouse));
+    if (c.id == kTrayIconId)
+      ASSERT_TRUE(shown()->Mouse(c.mouse));
+    else
+      ASSERT_TRUE(PostMessage(owner_, WM_TRAY_NOTIFY, c.id, c.mouse));
     PumpPendingMessages();
     EXPECT_EQ(owner_.IsWindowVisible(), c.restores) << c.mouse;
     EXPECT_EQ(mask_.IsWindowVisible(), c.restores) << c.mouse;
