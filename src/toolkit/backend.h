@@ -73,7 +73,7 @@ struct TrayMenuItem {
 // `callback_message` with wParam `id` and lParam the mouse message
 // (WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP, ...), and a chosen menu
 // item as WM_COMMAND with its command.
-struct TrayIconSpec {
+struct TrayIconSetup {
   HWND owner = 0;
   UINT id = 0;
   UINT callback_message = 0;
@@ -91,7 +91,7 @@ class NativeTrayIcon {
  public:
   virtual ~NativeTrayIcon() = default;
   virtual void SetTip(const std::string& tip) = 0;
-  // Shows the spec's menu at the pointer, after a right click.
+  // Shows the setup's menu at the pointer, after a right click.
   virtual void PopupMenu() = 0;
 };
 
@@ -112,7 +112,7 @@ class Backend {
   virtual bool GetClipboardText(std::string* text) = 0;
   virtual bool SetClipboardText(const std::string& text) = 0;
   // Null when the desktop has no notification area to put the icon in.
-  virtual std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSpec& spec) = 0;
+  virtual std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) = 0;
 };
 
 // The process's backend. Without one set, the offscreen backend is used.

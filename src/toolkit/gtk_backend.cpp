@@ -501,8 +501,8 @@ class GtkBackend : public Backend {
     return true;
   }
 
-  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSpec& spec) override {
-    return CreateGtkTrayIcon(spec);
+  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override {
+    return CreateGtkTrayIcon(setup);
   }
 
  private:

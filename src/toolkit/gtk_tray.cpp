@@ -66,10 +66,10 @@ GdkPixbuf* PixbufOf(const std::string& png) {
 
 class GtkTrayIcon : public NativeTrayIcon {
  public:
-  explicit GtkTrayIcon(const TrayIconSpec& spec) : spec_(spec) {
+  explicit GtkTrayIcon(const TrayIconSetup& setup) : setup_(setup) {
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);
-    for (const TrayMenuItem& entry : spec.menu) {
+    for (const TrayMenuItem& entry : setup.menu) {
       GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
       g_object_set_data(G_OBJECT(item), kCommandKey, GUINT_TO_POINTER(entry.command));
       g_signal_connect(item, "activate", G_CALLBACK(OnMenuItem), this);
@@ -103,14 +103,14 @@ class GtkTrayIcon : public NativeTrayIcon {
       AddStatusIcon();
     else
       return false;
-    if (!spec_.balloon_text.empty())
+    if (!setup_.balloon_text.empty())
       LOG_INFO("[INFO] tray balloon not shown, no notification service: %s",
-               spec_.balloon_text.c_str());
+               setup_.balloon_text.c_str());
     return true;
   }
 
   void SetTip(const std::string& tip) override {
-    spec_.tip = tip;
+    setup_.tip = tip;
     if (indicator_)
       app_indicator_set_title(indicator_, tip.c_str());
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -135,13 +135,13 @@ class GtkTrayIcon : public NativeTrayIcon {
     std::string folder = SessionDir();
     if (!folder.empty()) {
       char name[48];
-      snprintf(name, sizeof(name), "tray-%llx.png", static_cast<unsigned long long>(spec_.owner));
-      if (ReplaceFile(folder + name, spec_.icon_png, 0600) == 0)
+      snprintf(name, sizeof(name), "tray-%llx.png", static_cast<unsigned long long>(setup_.owner));
+      if (ReplaceFile(folder + name, setup_.icon_png, 0600) == 0)
         icon_path_ = folder + name;
     }
     const char* icon = icon_path_.empty() ? "application-x-executable" : icon_path_.c_str();
     char id[48];
-    snprintf(id, sizeof(id), "qel-%llx", static_cast<unsigned long long>(spec_.owner));
+    snprintf(id, sizeof(id), "qel-%llx", static_cast<unsigned long long>(setup_.owner));
     indicator_ = app_indicator_new(id, icon, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     app_indicator_set_menu(indicator_, GTK_MENU(menu_));
     // A middle click runs the first item, the way a left click does elsewhere.
@@ -149,25 +149,25 @@ class GtkTrayIcon : public NativeTrayIcon {
     if (items)
       app_indicator_set_secondary_activate_target(indicator_, GTK_WIDGET(items->data));
     g_list_free(items);
-    app_indicator_set_title(indicator_, spec_.tip.c_str());
+    app_indicator_set_title(indicator_, setup_.tip.c_str());
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   }
 
   void AddStatusIcon() {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GdkPixbuf* pixbuf = PixbufOf(spec_.icon_png);
+    GdkPixbuf* pixbuf = PixbufOf(setup_.icon_png);
     status_icon_ = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf)
                           : gtk_status_icon_new_from_icon_name("application-x-executable");
     if (pixbuf)
       g_object_unref(pixbuf);
-    gtk_status_icon_set_tooltip_text(status_icon_, spec_.tip.c_str());
+    gtk_status_icon_set_tooltip_text(status_icon_, setup_.tip.c_str());
     G_GNUC_END_IGNORE_DEPRECATIONS
     g_signal_connect(status_icon_, "activate", G_CALLBACK(OnActivate), this);
     g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(OnPopupMenu), this);
   }
 
   void Report(LPARAM mouse_message) const {
-    PostMessage(spec_.owner, spec_.callback_message, spec_.id, mouse_message);
+    PostMessage(setup_.owner, setup_.callback_message, setup_.id, mouse_message);
   }
 
   static void OnActivate(GtkStatusIcon*, gpointer data) {
@@ -184,10 +184,10 @@ class GtkTrayIcon : public NativeTrayIcon {
   static void OnMenuItem(GtkMenuItem* item, gpointer data) {
     auto* self = static_cast<GtkTrayIcon*>(data);
     UINT command = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kCommandKey));
-    PostMessage(self->spec_.owner, WM_COMMAND, command, 0);
+    PostMessage(self->setup_.owner, WM_COMMAND, command, 0);
   }
 
-  TrayIconSpec spec_;
+  TrayIconSetup setup_;
   GtkWidget* menu_ = nullptr;
   AppIndicator* indicator_ = nullptr;
   GtkStatusIcon* status_icon_ = nullptr;
@@ -198,8 +198,8 @@ class GtkTrayIcon : public NativeTrayIcon {
 
 }  // namespace
 
-std::unique_ptr<NativeTrayIcon> CreateGtkTrayIcon(const TrayIconSpec& spec) {
-  auto icon = std::make_unique<GtkTrayIcon>(spec);
+std::unique_ptr<NativeTrayIcon> CreateGtkTrayIcon(const TrayIconSetup& setup) {
+  auto icon = std::make_unique<GtkTrayIcon>(setup);
   if (!icon->Add()) {
     LOG_WARN("[WARN] AddTrayIcon, the desktop has no notification area");
     return nullptr;

@@ -185,15 +185,16 @@ bool OffscreenBackend::SetClipboardText(const std::string& text) {
   return true;
 }
 
-std::unique_ptr<NativeTrayIcon> OffscreenBackend::AddTrayIcon(const TrayIconSpec& spec) {
+std::unique_ptr<NativeTrayIcon> OffscreenBackend::AddTrayIcon(const TrayIconSetup& setup) {
   if (!tray_available_)
     return nullptr;
-  return std::make_unique<OffscreenTrayIcon>(spec, tray_);
+  return std::make_unique<OffscreenTrayIcon>(setup, tray_);
 }
 
-OffscreenTrayIcon::OffscreenTrayIcon(TrayIconSpec spec, std::shared_ptr<OffscreenTrayRecord> record)
-    : spec_(std::move(spec)), record_(std::move(record)) {
-  record_->added.push_back(spec_);
+OffscreenTrayIcon::OffscreenTrayIcon(TrayIconSetup setup,
+                                     std::shared_ptr<OffscreenTrayRecord> record)
+    : setup_(std::move(setup)), record_(std::move(record)) {
+  record_->added.push_back(setup_);
   record_->shown = this;
 }
 
@@ -209,16 +210,16 @@ void OffscreenTrayIcon::PopupMenu() {
 }
 
 bool OffscreenTrayIcon::Mouse(LPARAM mouse_message) {
-  return PostMessage(spec_.owner, spec_.callback_message, spec_.id, mouse_message);
+  return PostMessage(setup_.owner, setup_.callback_message, setup_.id, mouse_message);
 }
 
 bool OffscreenTrayIcon::ChooseMenuItem(UINT command) {
   if (!menu_open_)
     return false;
   menu_open_ = false;
-  for (const TrayMenuItem& item : spec_.menu) {
+  for (const TrayMenuItem& item : setup_.menu) {
     if (item.command == command)
-      return PostMessage(spec_.owner, WM_COMMAND, command, 0);
+      return PostMessage(setup_.owner, WM_COMMAND, command, 0);
   }
   return false;
 }

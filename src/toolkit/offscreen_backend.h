@@ -118,16 +118,16 @@ class OffscreenWindow : public NativeWindow {
 // balloon) and removed, and the icon shown now.
 class OffscreenTrayIcon;
 struct OffscreenTrayRecord {
-  std::vector<TrayIconSpec> added;
+  std::vector<TrayIconSetup> added;
   int removed = 0;
   OffscreenTrayIcon* shown = nullptr;
 };
 
 class OffscreenTrayIcon : public NativeTrayIcon {
  public:
-  OffscreenTrayIcon(TrayIconSpec spec, std::shared_ptr<OffscreenTrayRecord> record);
+  OffscreenTrayIcon(TrayIconSetup setup, std::shared_ptr<OffscreenTrayRecord> record);
   ~OffscreenTrayIcon() override;
-  void SetTip(const std::string& tip) override { spec_.tip = tip; }
+  void SetTip(const std::string& tip) override { setup_.tip = tip; }
   void PopupMenu() override;
 
   // Synthetic input: the shell reports a mouse message to the owner; a menu
@@ -135,13 +135,13 @@ class OffscreenTrayIcon : public NativeTrayIcon {
   bool Mouse(LPARAM mouse_message);
   bool ChooseMenuItem(UINT command);
 
-  // The spec with the tip as it is now.
-  const TrayIconSpec& spec() const { return spec_; }
+  // The setup with the tip as it is now.
+  const TrayIconSetup& setup() const { return setup_; }
   bool menu_open() const { return menu_open_; }
   int menu_popups() const { return menu_popups_; }
 
  private:
-  TrayIconSpec spec_;
+  TrayIconSetup setup_;
   std::shared_ptr<OffscreenTrayRecord> record_;
   bool menu_open_ = false;
   int menu_popups_ = 0;
@@ -159,7 +159,7 @@ class OffscreenBackend : public Backend {
   std::string BrowseForFolder(NativeWindow* owner, const std::string& title) override;
   bool GetClipboardText(std::string* text) override;
   bool SetClipboardText(const std::string& text) override;
-  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSpec& spec) override;
+  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override;
 
   // Whether the desktop has a notification area (it has one by default).
   void SetTrayAvailable(bool available) { tray_available_ = available; }

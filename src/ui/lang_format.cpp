@@ -45,22 +45,22 @@ Placeholder Parse(std::string_view text) {
 }
 
 std::string Render(const Placeholder& p, const LangArg* arg) {
-  std::string spec = "%" + p.flags;
+  std::string conversion_text = "%" + p.flags;
   if (p.width >= 0)
-    spec += std::to_string(p.width);
+    conversion_text += std::to_string(p.width);
   if (p.precision >= 0)
-    spec += "." + std::to_string(p.precision);
+    conversion_text += "." + std::to_string(p.precision);
   std::vector<char> out(256);
   if (!arg) {
     return {};
   } else if (const auto* number = std::get_if<long long>(&arg->value());
              number && p.conversion != 's' && p.conversion != 'S') {
-    spec += p.conversion == 'u' ? "llu" : "lld";
-    snprintf(out.data(), out.size(), spec.c_str(), *number);
+    conversion_text += p.conversion == 'u' ? "llu" : "lld";
+    snprintf(out.data(), out.size(), conversion_text.c_str(), *number);
   } else {
     std::string text = number ? std::to_string(*number) : std::get<std::string>(arg->value());
     out.resize(text.size() + 256);
-    snprintf(out.data(), out.size(), (spec + "s").c_str(), text.c_str());
+    snprintf(out.data(), out.size(), (conversion_text + "s").c_str(), text.c_str());
   }
   return out.data();
 }

@@ -24,17 +24,17 @@ std::string TrayIcon::CutToChars(const std::string& text, size_t chars) {
 }
 
 bool TrayIcon::Add(const std::string& balloon_title, const std::string& balloon_text) {
-  TrayIconSpec spec;
-  spec.owner = owner_;
-  spec.id = kTrayIconId;
-  spec.callback_message = WM_TRAY_NOTIFY;
-  spec.icon_png = icon_png_;
-  spec.tip = CutToChars(balloon_text, kTrayTipChars);
-  spec.balloon_title = CutToChars(balloon_title, kBalloonTitleChars);
-  spec.balloon_text = CutToChars(balloon_text, kBalloonTextChars);
-  spec.balloon_timeout_ms = kBalloonTimeoutMs;
-  spec.menu.push_back(TrayMenuItem{open_text_, static_cast<UINT>(ID_TRAY_OPEN)});
-  native_ = backend_->AddTrayIcon(spec);
+  TrayIconSetup setup;
+  setup.owner = owner_;
+  setup.id = kTrayIconId;
+  setup.callback_message = WM_TRAY_NOTIFY;
+  setup.icon_png = icon_png_;
+  setup.tip = CutToChars(balloon_text, kTrayTipChars);
+  setup.balloon_title = CutToChars(balloon_title, kBalloonTitleChars);
+  setup.balloon_text = CutToChars(balloon_text, kBalloonTextChars);
+  setup.balloon_timeout_ms = kBalloonTimeoutMs;
+  setup.menu.push_back(TrayMenuItem{open_text_, static_cast<UINT>(ID_TRAY_OPEN)});
+  native_ = backend_->AddTrayIcon(setup);
   if (!native_)
     LOG_WARN("[WARN] HideToTray, adding the tray icon failed");
   return native_ != nullptr;

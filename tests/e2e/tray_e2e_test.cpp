@@ -16,14 +16,14 @@
 
 namespace {
 
-TrayIconSpec Spec() {
-  TrayIconSpec spec;
-  spec.owner = 1;
-  spec.id = 101;
-  spec.callback_message = 0x87C0;
-  spec.tip = "tip";
-  spec.menu.push_back(TrayMenuItem{"Open", 521});
-  return spec;
+TrayIconSetup IconSetup() {
+  TrayIconSetup setup;
+  setup.owner = 1;
+  setup.id = 101;
+  setup.callback_message = 0x87C0;
+  setup.tip = "tip";
+  setup.menu.push_back(TrayMenuItem{"Open", 521});
+  return setup;
 }
 
 // Holds the system-tray selection of screen 0 the way a tray manager does.
@@ -60,11 +60,11 @@ TEST(TrayE2E, RefusedWithoutANotificationAreaMadeWithOne) {
   TempDir runtime;
   ScopedEnv runtime_dir("XDG_RUNTIME_DIR", runtime.path().c_str());
   ASSERT_TRUE(UseGtkBackend());
-  EXPECT_EQ(CurrentBackend()->AddTrayIcon(Spec()), nullptr);
+  EXPECT_EQ(CurrentBackend()->AddTrayIcon(IconSetup()), nullptr);
 
   FakeTrayManager manager;
   ASSERT_TRUE(manager.ok());
-  std::unique_ptr<NativeTrayIcon> icon = CurrentBackend()->AddTrayIcon(Spec());
+  std::unique_ptr<NativeTrayIcon> icon = CurrentBackend()->AddTrayIcon(IconSetup());
   ASSERT_NE(icon, nullptr);
   icon->SetTip("Vantorix is still installing,50% finished.");
   icon.reset();

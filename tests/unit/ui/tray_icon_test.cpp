@@ -69,17 +69,17 @@ class TrayIconTest : public ::testing::Test {
 
 TEST_F(TrayIconTest, HideAddsTheIconOnceWithItsBalloonAndHidesBothWindows) {
   HideNow();
-  const TrayIconSpec& spec = shown()->spec();
-  EXPECT_EQ(spec.owner, owner_.GetHWND());
-  EXPECT_EQ(spec.id, 101u);
-  EXPECT_EQ(spec.callback_message, 0x87C0u);
-  EXPECT_EQ(spec.icon_png, "png bytes");
-  EXPECT_EQ(spec.balloon_title, "Vantorix");
-  EXPECT_EQ(spec.balloon_text, "Vantorix is waiting......");
-  EXPECT_EQ(spec.balloon_timeout_ms, 1000);
-  ASSERT_EQ(spec.menu.size(), 1u);
-  EXPECT_EQ(spec.menu[0].text, "Open");
-  EXPECT_EQ(spec.menu[0].command, 521u);
+  const TrayIconSetup& setup = shown()->setup();
+  EXPECT_EQ(setup.owner, owner_.GetHWND());
+  EXPECT_EQ(setup.id, 101u);
+  EXPECT_EQ(setup.callback_message, 0x87C0u);
+  EXPECT_EQ(setup.icon_png, "png bytes");
+  EXPECT_EQ(setup.balloon_title, "Vantorix");
+  EXPECT_EQ(setup.balloon_text, "Vantorix is waiting......");
+  EXPECT_EQ(setup.balloon_timeout_ms, 1000);
+  ASSERT_EQ(setup.menu.size(), 1u);
+  EXPECT_EQ(setup.menu[0].text, "Open");
+  EXPECT_EQ(setup.menu[0].command, 521u);
   EXPECT_FALSE(owner_.IsWindowVisible());
   EXPECT_FALSE(mask_.IsWindowVisible());
 
@@ -103,22 +103,22 @@ TEST_F(TrayIconTest, TextsAreCutToTheShellsLimits) {
   std::string long_title(80, 't');
   std::string long_text(300, 'b');
   ASSERT_TRUE(tray_->HideToTray(long_title, long_text, 0));
-  EXPECT_EQ(shown()->spec().balloon_title, std::string(62, 't'));
-  EXPECT_EQ(shown()->spec().balloon_text, std::string(254, 'b'));
-  EXPECT_EQ(shown()->spec().tip.size(), 127u);
+  EXPECT_EQ(shown()->setup().balloon_title, std::string(62, 't'));
+  EXPECT_EQ(shown()->setup().balloon_text, std::string(254, 'b'));
+  EXPECT_EQ(shown()->setup().tip.size(), 127u);
 
   tray_->UpdateTip(std::string(127, 'x'));
-  EXPECT_EQ(shown()->spec().tip, std::string(127, 'x'));
+  EXPECT_EQ(shown()->setup().tip, std::string(127, 'x'));
   tray_->UpdateTip(std::string(128, 'y'));
-  EXPECT_EQ(shown()->spec().tip, std::string(127, 'y'));
+  EXPECT_EQ(shown()->setup().tip, std::string(127, 'y'));
   // Characters, not bytes: 200 two-byte characters keep 127 whole ones.
   std::string accents;
   for (int i = 0; i < 200; ++i)
     accents += "\xC3\xA9";
   tray_->UpdateTip(accents);
-  EXPECT_EQ(shown()->spec().tip, accents.substr(0, 254));
+  EXPECT_EQ(shown()->setup().tip, accents.substr(0, 254));
   tray_->UpdateTip("");
-  EXPECT_EQ(shown()->spec().tip, accents.substr(0, 254));
+  EXPECT_EQ(shown()->setup().tip, accents.substr(0, 254));
   EXPECT_EQ(TrayIcon::CutToChars("ab\xFF\xFE", 3), "ab\xFF");
 }
 
