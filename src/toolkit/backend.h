@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "toolkit/control.h"
 #include "toolkit/native_child.h"
@@ -64,37 +63,6 @@ class NativeWindow {
 
 enum class MessageBoxIcon { kInfo, kWarning, kError };
 
-struct TrayMenuItem {
-  std::string text;
-  UINT command = 0;
-};
-
-// A notification-area icon. Its events reach `owner` as posted messages:
-// `callback_message` with wParam `id` and lParam the mouse message
-// (WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP, ...), and a chosen menu
-// item as WM_COMMAND with its command.
-struct TrayIconSetup {
-  HWND owner = 0;
-  UINT id = 0;
-  UINT callback_message = 0;
-  std::string icon_png;
-  std::string tip;
-  // Shown once when the icon is added; empty text shows none.
-  std::string balloon_title;
-  std::string balloon_text;
-  int balloon_timeout_ms = 0;
-  std::vector<TrayMenuItem> menu;
-};
-
-// Destroying it removes the icon.
-class NativeTrayIcon {
- public:
-  virtual ~NativeTrayIcon() = default;
-  virtual void SetTip(const std::string& tip) = 0;
-  // Shows the setup's menu at the pointer, after a right click.
-  virtual void PopupMenu() = 0;
-};
-
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -111,8 +79,6 @@ class Backend {
   virtual std::string BrowseForFolder(NativeWindow* owner, const std::string& title) = 0;
   virtual bool GetClipboardText(std::string* text) = 0;
   virtual bool SetClipboardText(const std::string& text) = 0;
-  // Null when the desktop has no notification area to put the icon in.
-  virtual std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) = 0;
 };
 
 // The process's backend. Without one set, the offscreen backend is used.

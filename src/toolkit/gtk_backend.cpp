@@ -501,10 +501,6 @@ class GtkBackend : public Backend {
     return true;
   }
 
-  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override {
-    return CreateGtkTrayIcon(setup);
-  }
-
  private:
   static GtkWindow* ParentOf(NativeWindow* owner) {
     auto* gtk_owner = dynamic_cast<GtkNativeWindow*>(owner);

@@ -19,7 +19,4 @@ bool SaveScreenshot(const RECT& area, const std::string& path);
 // into `fixed` (a GtkFixed) at a client rectangle offset by the frame margin.
 std::unique_ptr<NativeChild> CreateGtkChild(NativeChildKind kind, void* fixed, POINT origin);
 
-// A notification-area icon; null when the desktop has no notification area.
-std::unique_ptr<NativeTrayIcon> CreateGtkTrayIcon(const TrayIconSetup& setup);
-
 #endif  // QEL_TOOLKIT_GTK_BACKEND_H_

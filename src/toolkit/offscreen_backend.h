@@ -3,7 +3,6 @@
 #ifndef QEL_TOOLKIT_OFFSCREEN_BACKEND_H_
 #define QEL_TOOLKIT_OFFSCREEN_BACKEND_H_
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,39 +113,6 @@ class OffscreenWindow : public NativeWindow {
   OffscreenChild* last_child_ = nullptr;
 };
 
-// What the offscreen notification area saw: every icon added (with its
-// balloon) and removed, and the icon shown now.
-class OffscreenTrayIcon;
-struct OffscreenTrayRecord {
-  std::vector<TrayIconSetup> added;
-  int removed = 0;
-  OffscreenTrayIcon* shown = nullptr;
-};
-
-class OffscreenTrayIcon : public NativeTrayIcon {
- public:
-  OffscreenTrayIcon(TrayIconSetup setup, std::shared_ptr<OffscreenTrayRecord> record);
-  ~OffscreenTrayIcon() override;
-  void SetTip(const std::string& tip) override { setup_.tip = tip; }
-  void PopupMenu() override;
-
-  // Synthetic input: the shell reports a mouse message to the owner; a menu
-  // item is chosen from the open menu. False when nothing was posted.
-  bool Mouse(LPARAM mouse_message);
-  bool ChooseMenuItem(UINT command);
-
-  // The setup with the tip as it is now.
-  const TrayIconSetup& setup() const { return setup_; }
-  bool menu_open() const { return menu_open_; }
-  int menu_popups() const { return menu_popups_; }
-
- private:
-  TrayIconSetup setup_;
-  std::shared_ptr<OffscreenTrayRecord> record_;
-  bool menu_open_ = false;
-  int menu_popups_ = 0;
-};
-
 class OffscreenBackend : public Backend {
  public:
   const char* name() const override { return "offscreen"; }
@@ -159,11 +125,6 @@ class OffscreenBackend : public Backend {
   std::string BrowseForFolder(NativeWindow* owner, const std::string& title) override;
   bool GetClipboardText(std::string* text) override;
   bool SetClipboardText(const std::string& text) override;
-  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override;
-
-  // Whether the desktop has a notification area (it has one by default).
-  void SetTrayAvailable(bool available) { tray_available_ = available; }
-  const OffscreenTrayRecord& tray() const { return *tray_; }
 
   // Scripted answers for tests: the folder the picker returns ("" cancels).
   void SetFolderAnswer(const std::string& folder) { folder_answer_ = folder; }
@@ -174,8 +135,6 @@ class OffscreenBackend : public Backend {
   std::string clipboard_;
   bool has_clipboard_ = false;
   std::vector<std::string> message_boxes_;
-  bool tray_available_ = true;
-  std::shared_ptr<OffscreenTrayRecord> tray_ = std::make_shared<OffscreenTrayRecord>();
 };
 
 // The offscreen native window of a toolkit window; null in another backend.
