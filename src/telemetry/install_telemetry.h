@@ -89,6 +89,15 @@ class IInstallTelemetry {
   virtual void ReportDownload(const DownloadReport& report) = 0;
   virtual void ReportInstall(const InstallReport& report) = 0;
   virtual void ReportPop(const std::string& pop_name) = 0;
+  // "downloader_click": the button left out when empty, the progress rate
+  // when 0.
+  virtual void ReportClick(const std::string& pop_name,
+                           const std::string& button,
+                           int progress) = 0;
+  // The cover question's click, with the installed version.
+  virtual void ReportCoverClick(const std::string& version, const std::string& button) = 0;
+  // "redeem_failed": the page and the service's result code.
+  virtual void ReportRedeemFailed(const std::string& page, int error) = 0;
   virtual void ReportDns(const std::string& domain, const std::string& addresses) = 0;
   // Uploads the logs once an error is first seen; `with_installer_log` for
   // install failures.
@@ -134,6 +143,9 @@ class NullInstallTelemetry : public IInstallTelemetry {
   void ReportDownload(const DownloadReport&) override {}
   void ReportInstall(const InstallReport&) override {}
   void ReportPop(const std::string&) override {}
+  void ReportClick(const std::string&, const std::string&, int) override {}
+  void ReportCoverClick(const std::string&, const std::string&) override {}
+  void ReportRedeemFailed(const std::string&, int) override {}
   void ReportDns(const std::string&, const std::string&) override {}
   void AutoReportErrorLog(bool, const std::string&) override {}
   void QueryRetentionOffer(const RetentionQuery&) override {}

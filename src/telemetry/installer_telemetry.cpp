@@ -132,6 +132,20 @@ void InstallerTelemetry::ReportPop(const std::string& pop_name) {
   analytics_.ReportPop(pop_name);
 }
 
+void InstallerTelemetry::ReportClick(const std::string& pop_name,
+                                     const std::string& button,
+                                     int progress) {
+  analytics_.ReportClick(pop_name, button, progress);
+}
+
+void InstallerTelemetry::ReportCoverClick(const std::string& version, const std::string& button) {
+  analytics_.ReportCoverClick(version, button);
+}
+
+void InstallerTelemetry::ReportRedeemFailed(const std::string& page, int error) {
+  analytics_.ReportRedeemFailed(page, error);
+}
+
 void InstallerTelemetry::ReportDns(const std::string& domain, const std::string& addresses) {
   analytics_.ReportDns(domain, addresses);
 }

@@ -72,6 +72,9 @@ class InstallerTelemetry : public IConfigTelemetry, public IInstallTelemetry {
   void ReportDownload(const DownloadReport& report) override;
   void ReportInstall(const InstallReport& report) override;
   void ReportPop(const std::string& pop_name) override;
+  void ReportClick(const std::string& pop_name, const std::string& button, int progress) override;
+  void ReportCoverClick(const std::string& version, const std::string& button) override;
+  void ReportRedeemFailed(const std::string& page, int error) override;
   void ReportDns(const std::string& domain, const std::string& addresses) override;
   void AutoReportErrorLog(bool with_installer_log, const std::string& remark) override;
   void QueryRetentionOffer(const RetentionQuery& query) override;

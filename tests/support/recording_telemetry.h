@@ -31,6 +31,9 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   void ReportDownload(const DownloadReport& report) override;
   void ReportInstall(const InstallReport& report) override;
   void ReportPop(const std::string& pop_name) override;
+  void ReportClick(const std::string& pop_name, const std::string& button, int progress) override;
+  void ReportCoverClick(const std::string& version, const std::string& button) override;
+  void ReportRedeemFailed(const std::string& page, int error) override;
   void ReportDns(const std::string& domain, const std::string& addresses) override;
   void AutoReportErrorLog(bool with_installer_log, const std::string& remark) override;
   void QueryRetentionOffer(const RetentionQuery& query) override;
@@ -69,6 +72,9 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::vector<DownloadReport> Downloads() const { return Locked(downloads_); }
   std::vector<InstallReport> Installs() const { return Locked(installs_); }
   std::vector<std::string> Pops() const { return Locked(pops_); }
+  // Clicks as "pop/button" (cover clicks "downloader_cover/<version>/button",
+  // redeem failures "redeem_failed/<page>/<code>").
+  std::vector<std::string> Clicks() const { return Locked(clicks_); }
   std::vector<std::pair<std::string, std::string>> DnsReports() const { return Locked(dns_); }
   std::vector<ErrorReport> ErrorReports() const { return Locked(error_reports_); }
   std::vector<RetentionQuery> RetentionQueries() const { return Locked(retention_); }
@@ -98,6 +104,7 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::vector<DownloadReport> downloads_;
   std::vector<InstallReport> installs_;
   std::vector<std::string> pops_;
+  std::vector<std::string> clicks_;
   std::vector<std::pair<std::string, std::string>> dns_;
   std::vector<ErrorReport> error_reports_;
   std::vector<RetentionQuery> retention_;
@@ -187,6 +194,24 @@ inline void RecordingInstallTelemetry::ReportInstall(const InstallReport& report
 inline void RecordingInstallTelemetry::ReportPop(const std::string& pop_name) {
   std::lock_guard<std::mutex> hold(lock_);
   pops_.push_back(pop_name);
+}
+
+inline void RecordingInstallTelemetry::ReportClick(const std::string& pop_name,
+                                                   const std::string& button,
+                                                   int) {
+  std::lock_guard<std::mutex> hold(lock_);
+  clicks_.push_back(pop_name + "/" + button);
+}
+
+inline void RecordingInstallTelemetry::ReportCoverClick(const std::string& version,
+                                                        const std::string& button) {
+  std::lock_guard<std::mutex> hold(lock_);
+  clicks_.push_back("downloader_cover/" + version + "/" + button);
+}
+
+inline void RecordingInstallTelemetry::ReportRedeemFailed(const std::string& page, int error) {
+  std::lock_guard<std::mutex> hold(lock_);
+  clicks_.push_back("redeem_failed/" + page + "/" + std::to_string(error));
 }
 
 inline void RecordingInstallTelemetry::ReportDns(const std::string& domain,
