@@ -4,10 +4,13 @@
 
 #include "app/command_line.h"
 #include "app/crash_reporting.h"
+#include "app/elevation.h"
 #include "app/silent_mode.h"
 #include "app/startup.h"
 #include "config/endpoints.h"
+#include "platform/desktop_user.h"
 #include "platform/known_folders.h"
+#include "platform/process.h"
 #include "service/service_client.h"
 #include "telemetry/installer_telemetry.h"
 
@@ -31,6 +34,14 @@ int main(int argc, char** argv) {
   options.install_crash_handler = [] { InstallCrashReporting(&crash); };
   options.config_services.related_ids = [&client](int product_id, const std::string& client_sign) {
     return client.strategy().GetRelationProductIds(product_id, client_sign);
+  };
+  ElevationSetup elevation;
+  elevation.executable = OwnExecutablePath();
+  elevation.environment = OwnEnvironment();
+  elevation.elevated = IsElevated();
+  options.relaunch_elevated = [&elevation](const std::vector<std::string>& all,
+                                           const ArgumentMap& parsed, int* code) {
+    return RelaunchIfWanted(elevation, all, parsed, code);
   };
   options.run_silent = [&client, &telemetry](InstallerState& state, LanguageTable& texts) {
     return RunSilentMode(state, texts, client, telemetry, crash);

@@ -137,6 +137,10 @@ int RunInstaller(const std::vector<std::string>& args,
     options.install_crash_handler();
 
   bool elevated = options.is_elevated ? options.is_elevated() : IsElevated();
+  int elevated_code = 0;
+  if (!elevated && options.relaunch_elevated &&
+      options.relaunch_elevated(args, s->args, &elevated_code))
+    return elevated_code;
   if (!elevated)
     return Fail(ui, *s,
                 "[ERROR] You must be logged in as administrator when installing "

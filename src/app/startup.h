@@ -36,6 +36,12 @@ struct StartupOptions {
   ResourceReader read_resource;
   // Default: effective user id 0.
   std::function<bool()> is_elevated;
+  // Without administrator rights: may start the installer again with them
+  // and wait for that copy; true when it ran, with its exit code in
+  // `exit_code`. Empty: the administrator check fails at once.
+  std::function<
+      bool(const std::vector<std::string>& args, const ArgumentMap& parsed, int* exit_code)>
+      relaunch_elevated;
   // The crash handler and the engine's stop; either may be left empty.
   std::function<void()> install_crash_handler;
   std::function<void()> stop_engine;

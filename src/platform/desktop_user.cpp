@@ -120,11 +120,8 @@ bool FindDesktopUser(DesktopUser* user) {
 
 std::vector<std::string> DesktopUserEnvironment(const DesktopUser& user) {
   std::vector<std::string> env;
-  if (!user.other) {
-    for (char** e = environ; e && *e; ++e)
-      env.emplace_back(*e);
-    return env;
-  }
+  if (!user.other)
+    return OwnEnvironment();
   if (!user.home.empty())
     env.push_back("HOME=" + WithoutTrailingSlash(user.home));
   env.push_back("USER=" + user.name);
@@ -151,6 +148,13 @@ std::vector<std::string> DesktopUserEnvironment(const DesktopUser& user) {
     if (lstat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == user.uid)
       env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus);
   }
+  return env;
+}
+
+std::vector<std::string> OwnEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    env.emplace_back(*e);
   return env;
 }
 

@@ -29,6 +29,9 @@ bool FindDesktopUser(DesktopUser* user);
 // (the last two only when they are that user's own).
 std::vector<std::string> DesktopUserEnvironment(const DesktopUser& user);
 
+// This process's environment ("NAME=value").
+std::vector<std::string> OwnEnvironment();
+
 // Whether an environment reaches a graphical session (DISPLAY or
 // WAYLAND_DISPLAY set).
 bool HasGraphicalSession(const std::vector<std::string>& environment);

@@ -126,17 +126,33 @@ TEST_F(InstallerTest, StartsHoldsItsLockAndStopsInOrder) {
 }
 
 TEST_F(InstallerTest, NotAdministrator) {
+  ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
   std::vector<std::string> argv{BinPath("qel-installer")};
   if (geteuid() == 0)
     argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  ToolResult normal = RunTool(argv);
-  EXPECT_EQ(normal.code, 255);
-  EXPECT_EQ(normal.err,
-            "Error: You must be logged in as administrator when installing this program.\n");
-  EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "[INFO] start, fork=[0].",
-                            "[ERROR] You must be logged in as administrator when installing "
-                            "this program."}));
+  // Nothing asks for the rights outside a desktop session, nor in a copy
+  // that was started elevated already. Where a pkexec is installed a fault
+  // in that guard would run it, so that case runs only without one.
+  struct Session {
+    const char* display;
+    const char* marker;
+  };
+  std::vector<Session> sessions = {{nullptr, nullptr}};
+  if (access("/usr/bin/pkexec", F_OK) != 0)
+    sessions.push_back({":0", "1"});
+  for (const Session& session : sessions) {
+    ScopedEnv display("DISPLAY", session.display);
+    ScopedEnv marker("QEL_ELEVATED", session.marker);
+    ToolResult normal = RunTool(argv);
+    EXPECT_EQ(normal.code, 255);
+    EXPECT_EQ(normal.err,
+              "Error: You must be logged in as administrator when installing this program.\n");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "[INFO] start, fork=[0].",
+                              "[ERROR] You must be logged in as administrator when installing "
+                              "this program."}))
+        << (session.display ? "elevated copy" : "no session");
+  }
   argv.push_back("OnlyForkInstallDependent=1");
   ToolResult fork = RunTool(argv);
   EXPECT_EQ(fork.code, 255);

@@ -4,11 +4,13 @@
 
 #include <map>
 
+#include "app/elevation.h"
 #include "config/language_table.h"
 #include "foundation/log.h"
 #include "platform/instance_lock.h"
 #include "platform/known_folders.h"
 #include "platform/log_system.h"
+#include "support/fake_pkexec.h"
 #include "support/sysroot.h"
 
 namespace {
@@ -112,6 +114,17 @@ class StartupTest : public ::testing::Test {
     }
     return lines;
   }
+  // Not elevated, the installer asks through `pkexec` from a session on
+  // display :0.
+  void AskThrough(const std::string& pkexec) {
+    elevation_.pkexec = pkexec;
+    elevation_.executable = "/opt/q/qel-installer";
+    elevation_.environment = {"DISPLAY=:0"};
+    options_.relaunch_elevated = [this](const std::vector<std::string>& args,
+                                        const ArgumentMap& parsed, int* code) {
+      return RelaunchIfWanted(elevation_, args, parsed, code);
+    };
+  }
   bool LoggedLine(const std::string& line) {
     std::vector<std::string> lines = Logged();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -120,6 +133,7 @@ class StartupTest : public ::testing::Test {
   SysrootSandbox box_;
   std::map<std::string, std::string> resources_;
   StartupOptions options_;
+  ElevationSetup elevation_;
   InstallerState state_;
   FakeUi ui_;
   bool elevated_ = true;
@@ -194,6 +208,52 @@ TEST_F(StartupTest, FatalErrorsShowABoxOnlyInNormalMode) {
       elevated_ = saved_elevated;
     }
   }
+}
+
+// Without rights in a session the installer runs again through pkexec and
+// ends with that copy's code; when that does not happen, the administrator
+// check fails as before.
+TEST_F(StartupTest, AsksForRightsThroughPkexec) {
+  const std::string not_admin =
+      "[ERROR] You must be logged in as administrator when installing this program.";
+  const std::string asking = "[INFO] not elevated, start again through pkexec.";
+  constexpr int kNoPkexec = -2;
+  struct Case {
+    int pkexec_code;
+    int exit_code;
+    std::vector<std::string> lines;  // logged after "start"
+  } cases[] = {
+      {7, 7, {asking, "[INFO] elevated copy exit code=[7]."}},
+      {255, 255, {asking, "[INFO] elevated copy exit code=[255]."}},
+      {126, -1, {asking, "[WARN] pkexec refused, code=[126].", not_admin}},
+      {127, -1, {asking, "[WARN] pkexec refused, code=[127].", not_admin}},
+      {kNoPkexec, -1, {asking, "[ERROR] pkexec failed! err=[2]", not_admin}},
+  };
+  elevated_ = false;
+  for (const Case& c : cases) {
+    FakePkexec pkexec(c.pkexec_code == kNoPkexec ? 0 : c.pkexec_code);
+    AskThrough(c.pkexec_code == kNoPkexec ? pkexec.folder() + "missing" : pkexec.path());
+    ui_.boxes.clear();
+    log_start_ = ReadFile(simpleLog::Instance()->path()).size();
+    EXPECT_EQ(Run({"Lang=de DE"}), c.exit_code) << c.pkexec_code;
+    std::vector<std::string> lines = Logged();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines) << c.pkexec_code;
+    EXPECT_EQ(ui_.boxes.size(), c.exit_code == -1 ? 1u : 0u) << c.pkexec_code;
+    if (c.pkexec_code != kNoPkexec) {
+      EXPECT_EQ(pkexec.args(),
+                (std::vector<std::string>{"/usr/bin/env", "QEL_ELEVATED=1", "DISPLAY=:0",
+                                          "/opt/q/qel-installer", "Lang=de DE"}));
+    }
+  }
+
+  // With the rights already there nothing asks.
+  FakePkexec pkexec(0);
+  AskThrough(pkexec.path());
+  elevated_ = true;
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_TRUE(LoggedLine("[INFO] MessageLoop"));
+  EXPECT_FALSE(pkexec.ran());
 }
 
 TEST_F(StartupTest, SecondInstanceActivatesTheFirstAndLeaves) {
