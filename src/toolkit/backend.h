@@ -14,6 +14,8 @@
 #include "toolkit/win_types.h"
 
 class CShadowUI;
+class NativeTrayIcon;
+struct TrayIconSetup;
 
 // Implemented by the toolkit window: what the native window reports.
 class NativeWindowDelegate {
@@ -48,6 +50,9 @@ class NativeWindow {
   virtual void SetCursor(CursorKind cursor) = 0;
   virtual void SetEnabled(bool enabled) = 0;
   virtual void SetTopmost(bool topmost) = 0;
+  // Asks the desktop to draw the user's attention to the window (its task
+  // bar entry flashes or is marked) until it is cleared.
+  virtual void SetUrgent(bool urgent) = 0;
   virtual void Minimize() = 0;
   virtual void Maximize() = 0;
   virtual void Restore() = 0;
@@ -79,6 +84,8 @@ class Backend {
   virtual std::string BrowseForFolder(NativeWindow* owner, const std::string& title) = 0;
   virtual bool GetClipboardText(std::string* text) = 0;
   virtual bool SetClipboardText(const std::string& text) = 0;
+  // Null when the desktop has no notification area to put the icon in.
+  virtual std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) = 0;
 };
 
 // The process's backend. Without one set, the offscreen backend is used.

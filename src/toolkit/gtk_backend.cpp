@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "toolkit/frame_painter.h"
+#include "toolkit/gtk_tray.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/shadow.h"
 
@@ -168,6 +169,7 @@ class GtkNativeWindow : public NativeWindow {
   void SetTopmost(bool topmost) override {
     gtk_window_set_keep_above(GTK_WINDOW(window_), topmost);
   }
+  void SetUrgent(bool urgent) override { gtk_window_set_urgency_hint(GTK_WINDOW(window_), urgent); }
   void Minimize() override { gtk_window_iconify(GTK_WINDOW(window_)); }
   void Maximize() override { gtk_window_maximize(GTK_WINDOW(window_)); }
   void Restore() override {
@@ -499,6 +501,10 @@ class GtkBackend : public Backend {
     gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<int>(text.size()));
     gtk_clipboard_store(clipboard);
     return true;
+  }
+
+  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override {
+    return CreateGtkTrayIcon(setup);
   }
 
  private:

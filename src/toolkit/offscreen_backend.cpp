@@ -184,6 +184,12 @@ bool OffscreenBackend::SetClipboardText(const std::string& text) {
   return true;
 }
 
+std::unique_ptr<NativeTrayIcon> OffscreenBackend::AddTrayIcon(const TrayIconSetup& setup) {
+  if (!tray_available_)
+    return nullptr;
+  return std::make_unique<OffscreenTrayIcon>(setup, tray_);
+}
+
 OffscreenWindow* OffscreenWindowOf(const CWindowWnd* window) {
   return window ? dynamic_cast<OffscreenWindow*>(window->native()) : nullptr;
 }

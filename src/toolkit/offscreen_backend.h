@@ -3,10 +3,12 @@
 #ifndef QEL_TOOLKIT_OFFSCREEN_BACKEND_H_
 #define QEL_TOOLKIT_OFFSCREEN_BACKEND_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/offscreen_tray.h"
 
 class CWindowWnd;
 
@@ -55,6 +57,7 @@ class OffscreenWindow : public NativeWindow {
   void SetCursor(CursorKind cursor) override { cursor_ = cursor; }
   void SetEnabled(bool enabled) override { enabled_ = enabled; }
   void SetTopmost(bool topmost) override { topmost_ = topmost; }
+  void SetUrgent(bool urgent) override { urgent_ = urgent; }
   void Minimize() override;
   void Maximize() override;
   void Restore() override;
@@ -85,6 +88,7 @@ class OffscreenWindow : public NativeWindow {
   CursorKind cursor() const { return cursor_; }
   bool enabled() const { return enabled_; }
   bool topmost() const { return topmost_; }
+  bool urgent() const { return urgent_; }
   int move_drags() const { return move_drags_; }
   LRESULT last_resize_hit() const { return last_resize_hit_; }
   NativeWindow* owner() const { return owner_; }
@@ -103,6 +107,7 @@ class OffscreenWindow : public NativeWindow {
   bool visible_ = false;
   bool enabled_ = true;
   bool topmost_ = false;
+  bool urgent_ = false;
   bool minimized_ = false;
   bool maximized_ = false;
   bool active_ = false;
@@ -125,6 +130,11 @@ class OffscreenBackend : public Backend {
   std::string BrowseForFolder(NativeWindow* owner, const std::string& title) override;
   bool GetClipboardText(std::string* text) override;
   bool SetClipboardText(const std::string& text) override;
+  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override;
+
+  // Whether the desktop has a notification area (it has one by default).
+  void SetTrayAvailable(bool available) { tray_available_ = available; }
+  const OffscreenTrayRecord& tray() const { return *tray_; }
 
   // Scripted answers for tests: the folder the picker returns ("" cancels).
   void SetFolderAnswer(const std::string& folder) { folder_answer_ = folder; }
@@ -135,6 +145,8 @@ class OffscreenBackend : public Backend {
   std::string clipboard_;
   bool has_clipboard_ = false;
   std::vector<std::string> message_boxes_;
+  bool tray_available_ = true;
+  std::shared_ptr<OffscreenTrayRecord> tray_ = std::make_shared<OffscreenTrayRecord>();
 };
 
 // The offscreen native window of a toolkit window; null in another backend.

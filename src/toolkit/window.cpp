@@ -180,6 +180,11 @@ void CWindowWnd::SetTopmost(bool topmost) {
     native_->SetTopmost(topmost);
 }
 
+void CWindowWnd::SetUrgent(bool urgent) {
+  if (native_)
+    native_->SetUrgent(urgent);
+}
+
 void CWindowWnd::SetForeground() {
   if (native_)
     native_->Activate();

@@ -67,6 +67,8 @@ class CWindowWnd : public MessageTarget, public NativeWindowDelegate {
   void EnableWindow(bool enable);
   bool IsWindowEnabled() const { return enabled_; }
   void SetTopmost(bool topmost);
+  // The urgency hint: the task bar asks for the user's attention.
+  void SetUrgent(bool urgent);
   void SetForeground();
 
   NativeWindow* native() const { return native_.get(); }

@@ -172,6 +172,21 @@ TEST_F(WindowTest, MaximiseSwapsButtonsAndHidesTheShadow) {
   EXPECT_EQ(window.offscreen()->FrameMargins(), (RECT{}));
 }
 
+TEST_F(WindowTest, UrgencyHintIsSetAndClearedPerWindow) {
+  TestWindow not_created("fixed.xml");
+  not_created.SetUrgent(true);  // no native window yet: nothing to mark
+  TestWindow window("fixed.xml");
+  TestWindow other("fixed.xml");
+  ASSERT_TRUE(window.Create(0, "w", WS_POPUP, 0));
+  ASSERT_TRUE(other.Create(0, "o", WS_POPUP, 0));
+  EXPECT_FALSE(window.offscreen()->urgent());
+  window.SetUrgent(true);
+  EXPECT_TRUE(window.offscreen()->urgent());
+  EXPECT_FALSE(other.offscreen()->urgent());
+  window.SetUrgent(false);
+  EXPECT_FALSE(window.offscreen()->urgent());
+}
+
 TEST_F(WindowTest, EditComboAndControlTimers) {
   TestWindow window("fixed.xml");
   ASSERT_TRUE(window.Create(0, "w", WS_POPUP, 0));
