@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "foundation/file_util.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "skin_setup.h"
+#include "support/wait_for.h"
 #include "ui/install_folder.h"
+#include "ui/modal_box.h"
+#include "ui_test_util.h"
 #include "unit/install/orchestrator_fixture.h"
 
 namespace {
@@ -85,6 +86,18 @@ class PreInstallTest : public OrchestratorTest {
     ASSERT_TRUE(key.WriteString("Version", version));
   }
   std::string Text(const char* name) { return language_.GetLangText(name); }
+  // Renders the boxes the checks asked for, as the window would show them.
+  void SaveShots(const std::string& prefix) {
+    ASSERT_NE(SetUpDialogs(), nullptr);
+    for (size_t i = 0; i < host_.boxes.size(); ++i) {
+      MessageBoxParams params = host_.boxes[i];
+      if (params.title.empty())
+        params.title = DefaultBoxTitle(language_, params.icon);
+      CMessageBoxWnd box(params);
+      ASSERT_TRUE(box.Create(0, "", WS_POPUP, 0));
+      SaveWindowShot(box, prefix + "_" + std::to_string(i + 1));
+    }
+  }
 
   LanguageTable language_{0x0409, 0x0409};
   ScriptedHost host_;
@@ -159,6 +172,25 @@ TEST_F(PreInstallTest, TheCoverQuestionComesForTheSameOrANewerVersionOnly) {
   }
   EXPECT_EQ(telemetry_.Pops(), pops);
   EXPECT_EQ(telemetry_.Clicks(), clicks);
+}
+
+TEST_F(PreInstallTest, OneRunCanAskEveryFolderQuestion) {
+  Install(box_.Path("/opt/Acme/Vantorix/"), "", "2.1.0");
+  volumes_.read_only = {Root(2)};
+  volumes_.disks[1].free = 450;  // the save folder's disk: 5 times the package
+  std::string picked = Root(1) + "Apps/";
+  fs::create_directories(picked);
+  WriteFile(picked + "Acme", "x");
+  host_.answers = {
+      {kBoxPrimary, ""}, {kBoxPrimary, picked}, {kBoxClosedBySystem, ""}, {kBoxPrimary, ""}};
+  EXPECT_FALSE(Checks(Prepared(100)).Run());
+  ASSERT_EQ(host_.boxes.size(), 4u);
+  EXPECT_EQ(host_.boxes[2].folder + host_.boxes[2].file_name, picked + "Acme/Vantorix/");
+  EXPECT_EQ(host_.boxes[3].content, Text("errmsg_pathnoexist"));
+  EXPECT_EQ(telemetry_.Pops(),
+            (std::vector<std::string>{"downloader_cover", "invalid_installation_path",
+                                      "error_full_disk"}));
+  SaveShots("preinstall");
 }
 
 TEST_F(PreInstallTest, CancellingTheCoverQuestionLeavesEverythingAsItWas) {
@@ -242,6 +274,7 @@ TEST_F(PreInstallTest, AnAdminPathIsRefusedUnlessAllowed) {
       EXPECT_EQ(host_.boxes[0].style, 2);
     }
   }
+  SaveShots("preinstall_adminpath");
 }
 
 TEST_F(PreInstallTest, AReadOnlyFolderAsksUntilAWritableOneIsPicked) {
@@ -352,18 +385,6 @@ TEST_F(PreInstallTest, CleaningTheDiskStartsTheAnalyserOnItsVolumeAndAsksAgain) 
                                       "error_full_disk/install"}));
 }
 
-// Waits for a state, with a limit that only a broken build reaches.
-template <typename F>
-bool WaitFor(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // A copy of the product running from its installed folder.
 class RunningProductTest : public PreInstallTest {
  protected:
@@ -409,6 +430,7 @@ TEST_F(RunningProductTest, IClosedItStopsAndTheNextClickAsksAgainThenEndsIt) {
   EXPECT_EQ(box.style, 2);
   EXPECT_TRUE(ProcessExists(pid_));
   EXPECT_EQ(run_state_.join_exp, "");
+  SaveShots("preinstall_running");
 
   host_.answers = {{kBoxPrimary, ""}};
   EXPECT_TRUE(checks.Run());
