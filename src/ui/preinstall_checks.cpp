@@ -116,7 +116,7 @@ bool PreInstallChecks::CheckRunning() {
     telemetry_.ReportClick("process_detected", "manual_close", 0);
     return true;
   }
-  if (result == kBoxClosedBySystem) {
+  if (result != kBoxPrimary) {
     // Nobody agreed to end the user's program: stop and ask again next time.
     LOG_INFO("[INFO] running product box closed, nothing terminated.");
     return true;

@@ -442,10 +442,14 @@ TEST_F(RunningProductTest, IClosedItStopsAndTheNextClickAsksAgainThenEndsIt) {
 }
 
 TEST_F(RunningProductTest, ABoxClosedWithoutAButtonEndsNothing) {
-  host_.answers = {{kBoxClosedBySystem, ""}};
-  EXPECT_TRUE(Checks(Prepared(0)).CheckRunning());
+  host_.answers = {{kBoxClosedBySystem, ""}, {kBoxCloseButton, ""}};
+  PreInstallChecks checks = Checks(Prepared(0));
+  EXPECT_TRUE(checks.CheckRunning());
+  EXPECT_TRUE(checks.CheckRunning());
+  EXPECT_EQ(host_.boxes.size(), 2u);
   EXPECT_TRUE(ProcessExists(pid_));
   EXPECT_TRUE(telemetry_.Clicks().empty());
+  EXPECT_TRUE(log_.Contains("[INFO] running product box closed, nothing terminated."));
 }
 
 TEST_F(RunningProductTest, AllowRunTimeInstallNeitherReportsNorEnds) {
