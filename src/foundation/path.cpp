@@ -1,5 +1,7 @@
 #include "foundation/path.h"
 
+#include <vector>
+
 std::string_view FileNameOf(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -32,4 +34,28 @@ std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/')
     path.pop_back();
   return path;
+}
+
+std::string NormalizeFolder(const std::string& path) {
+  if (path.empty() || path[0] != '/')
+    return {};
+  std::vector<std::string> parts;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = "/";
+  for (const std::string& part : parts)
+    out += part + "/";
+  return out;
 }

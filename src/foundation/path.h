@@ -19,5 +19,9 @@ std::string FileExtension(std::string_view path);
 std::string WithTrailingSlash(std::string path);
 // `path` without its trailing "/"s; "/" itself stays.
 std::string WithoutTrailingSlash(std::string path);
+// An absolute folder with "." and ".." resolved in the text (links are not
+// looked at), ending in "/": "/a/./b/../c" gives "/a/c/". Relative paths
+// give "".
+std::string NormalizeFolder(const std::string& path);
 
 #endif  // QEL_FOUNDATION_PATH_H_

@@ -134,6 +134,8 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::string ChooseStorageFolder(const std::string& brand) const;
   std::string GetCustomInstallPath() const;
   bool CheckInstallSpace(const std::string& folder, bool include_installation) const;
+  // Whether a file can be made in `folder`, on the orchestrator's volumes.
+  bool IsFolderWritable(const std::string& folder) const;
   std::string GetMaxFreeDiskFolder(const std::string& brand) const;
   void EnsureSaveFolderSpace();
   void UpdateInstallerStorageFolder();
@@ -157,6 +159,10 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   // installed (InstallName, else InstallPath), unless AllowRunTimeInstall
   // is "1". The number of processes it asked to end.
   int CloseRunningCopies();
+  // The installed product's record: the executable its copies run from
+  // (InstallName, else InstallPath) and its Version; empty without one.
+  std::string InstalledExecutable() const;
+  std::string InstalledVersion() const;
 
   // Prerequisite runtime and fork install.
   // True when no runtime package is needed.

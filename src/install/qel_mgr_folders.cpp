@@ -56,6 +56,10 @@ bool QelMgr::CheckInstallSpace(const std::string& folder, bool include_installat
                                    config_.ConfigFolder);
 }
 
+bool QelMgr::IsFolderWritable(const std::string& folder) const {
+  return volumes_->IsFolderWritable(folder, nullptr);
+}
+
 bool QelMgr::ChooseProductSaveFolder() {
   std::string brand = SafeBrand();
   std::string folder = ChooseStorageFolder(brand);

@@ -237,14 +237,22 @@ bool QelMgr::OpenUrl(const std::string& url, bool is_install_page) {
   return LaunchSucceeded(code);
 }
 
-int QelMgr::CloseRunningCopies() {
-  if (config_.AllowRunTimeInstall == "1")
-    return 0;
+std::string QelMgr::InstalledExecutable() const {
   InstalledProducts installed(config_.ProductBrand, services_.related_ids);
   int id = std::atoi(config_.ProductID.c_str());
   std::string path = installed.GetInstalledName(id);
-  if (path.empty())
-    path = installed.GetInstalledPath(id);
+  return path.empty() ? installed.GetInstalledPath(id) : path;
+}
+
+std::string QelMgr::InstalledVersion() const {
+  InstalledProducts installed(config_.ProductBrand, services_.related_ids);
+  return installed.GetInstalledVersion(std::atoi(config_.ProductID.c_str()));
+}
+
+int QelMgr::CloseRunningCopies() {
+  if (config_.AllowRunTimeInstall == "1")
+    return 0;
+  std::string path = InstalledExecutable();
   RunningProcesses running;
   if (path.empty() || !GetRunningProcesses(path, &running))
     return 0;

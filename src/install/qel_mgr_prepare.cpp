@@ -85,8 +85,7 @@ void QelMgr::ChooseInstallTime() {
 
 void QelMgr::CheckInstalledVersion() {
   int product_id = std::atoi(config_.ProductID.c_str());
-  InstalledProducts installed(config_.ProductBrand, services_.related_ids);
-  std::string version = installed.GetInstalledVersion(product_id);
+  std::string version = InstalledVersion();
   if (version.empty())
     version = FindUninstallVersion(config_.ProductID);
   if (version.empty())

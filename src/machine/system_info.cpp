@@ -15,31 +15,6 @@
 
 namespace {
 
-// "/a/./b/../c" -> "/a/c/"; relative paths give "".
-std::string NormalizeFolder(const std::string& path) {
-  if (path.empty() || path[0] != '/')
-    return {};
-  std::vector<std::string> parts;
-  size_t start = 1;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos)
-      end = path.size();
-    std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty())
-        parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out = "/";
-  for (const std::string& part : parts)
-    out += part + "/";
-  return out;
-}
-
 // The normalised folder with symbolic links resolved in its existing part.
 std::string ResolveFolder(const std::string& normalized) {
   std::string existing = normalized;

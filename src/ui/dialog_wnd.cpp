@@ -63,9 +63,3 @@ CButtonUI* CDialogWnd::MakeTextButton(const char* name) {
   button->SetBorderSize(0);
   return button;
 }
-
-std::string WithTrailingSlash(const std::string& folder) {
-  if (folder.empty() || folder.back() == '/')
-    return folder;
-  return folder + "/";
-}

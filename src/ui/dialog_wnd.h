@@ -40,7 +40,4 @@ class CDialogWnd : public WindowImplBase {
   std::string class_name_;
 };
 
-// `folder` with a trailing "/" (unchanged when it has one or is empty).
-std::string WithTrailingSlash(const std::string& folder);
-
 #endif  // QEL_UI_DIALOG_WND_H_

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/path.h"
 #include "install/qel_mgr.h"
 #include "toolkit/message_loop.h"
+#include "ui/install_folder.h"
 
 namespace {
 
@@ -23,12 +25,7 @@ CInstallConfirmWnd::CInstallConfirmWnd(LanguageTable& language, InstallConfirmFo
       folder_(std::move(folder)) {}
 
 std::string CInstallConfirmWnd::PathText() const {
-  std::string text = WithTrailingSlash(folder_.folder);
-  if (!folder_.brand.empty())
-    text += folder_.brand + "/";
-  if (!folder_.product_folder.empty())
-    text += folder_.product_folder + "/";
-  return text;
+  return InstallFolderDisplay(folder_.folder, folder_.brand, folder_.product_folder);
 }
 
 void CInstallConfirmWnd::InitWindow() {

@@ -1,5 +1,7 @@
 #include "ui/message_box_wnd.h"
 
+#include "foundation/path.h"
+
 CMessageBoxWnd::CMessageBoxWnd(MessageBoxParams params)
     : CDialogWnd("messagebox.xml", "qel_messagebox"), params_(std::move(params)) {}
 

@@ -31,4 +31,21 @@ TEST(Path, TrailingSlashAddedOnce) {
   EXPECT_EQ(WithTrailingSlash(""), "");
 }
 
+TEST(Path, NormalizeFolderResolvesDotsInTheTextOnly) {
+  struct Case {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"/a/./b/../c", "/a/c/"},
+      {"/a//b/", "/a/b/"},
+      {"/../..", "/"},
+      {"/a/b/..", "/a/"},
+      {"a/b", ""},
+      {"", ""},
+      {"/", "/"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NormalizeFolder(c.path), c.folder) << c.path;
+}
+
 }  // namespace

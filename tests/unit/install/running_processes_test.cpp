@@ -6,30 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "orchestrator_fixture.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Waits for a state, with a limit that only a broken build reaches.
-template <typename F>
-bool WaitFor(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 std::string ExeOf(pid_t pid) {
   std::error_code ec;

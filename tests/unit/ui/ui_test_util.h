@@ -42,14 +42,30 @@ class OwnerWnd : public CDialogWnd {
   std::vector<UINT> messages;
 };
 
+// Renders the window into build/ui-shots/<name>.png.
+inline void SaveWindowShot(WindowImplBase& window, const std::string& name) {
+  std::filesystem::create_directories(QEL_SHOTS_DIR);
+  window.ShowWindow(true, false);
+  cairo_surface_t* image = OffscreenWindowOf(&window)->Render();
+  EXPECT_TRUE(WritePng(image, std::string(QEL_SHOTS_DIR) + "/" + name + ".png"));
+  cairo_surface_destroy(image);
+  EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0) << name;
+}
+
+// The offscreen backend, the message loop and the skin, as every dialog
+// test has them.
+inline ScriptedBackend* SetUpDialogs() {
+  InitMessageLoop();
+  LoadDialogSkin();
+  if (!dynamic_cast<ScriptedBackend*>(CurrentBackend()))
+    SetBackend(std::make_unique<ScriptedBackend>());
+  return dynamic_cast<ScriptedBackend*>(CurrentBackend());
+}
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitMessageLoop();
-    LoadDialogSkin();
-    if (!dynamic_cast<ScriptedBackend*>(CurrentBackend()))
-      SetBackend(std::make_unique<ScriptedBackend>());
-    backend_ = dynamic_cast<ScriptedBackend*>(CurrentBackend());
+    backend_ = SetUpDialogs();
     ASSERT_NE(backend_, nullptr);
     backend_->SetFolderAnswer("");
     backend_->while_picking = nullptr;
@@ -83,14 +99,8 @@ class DialogTest : public ::testing::Test {
     PostToUiThread(std::move(inside));
     return window.RunModal();
   }
-  // Renders the window into build/ui-shots/<name>.png.
   static void SaveShot(WindowImplBase& window, const std::string& name) {
-    std::filesystem::create_directories(QEL_SHOTS_DIR);
-    window.ShowWindow(true, false);
-    cairo_surface_t* image = OffscreenWindowOf(&window)->Render();
-    EXPECT_TRUE(WritePng(image, std::string(QEL_SHOTS_DIR) + "/" + name + ".png"));
-    cairo_surface_destroy(image);
-    EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0) << name;
+    SaveWindowShot(window, name);
   }
   // Every visible control lies inside the window.
   static void ExpectNothingClipped(WindowImplBase& window, const std::vector<const char*>& names) {
