@@ -7,6 +7,7 @@
 #include "app/elevation.h"
 #include "app/silent_mode.h"
 #include "app/startup.h"
+#include "app/window_ui_host.h"
 #include "config/endpoints.h"
 #include "platform/desktop_user.h"
 #include "platform/known_folders.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   service.tls.caBundle = endpoints.ca_bundle;
   ServiceClient client(service);
   // The log this copy writes, uploaded with its error reports.
-  bool fork_mode = IsForkMode(ParseCommandLine(args));
+  ArgumentMap given = ParseCommandLine(args);
+  bool fork_mode = IsForkMode(given);
   std::string log = GetPrivateTempFolder() + (fork_mode ? "hvForkQEL.log" : "hvQEL.log");
   InstallerTelemetry telemetry(SystemTelemetrySettings(endpoints, log));
   static CrashScene crash;  // the handler may run until the very end
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
   options.run_silent = [&client, &telemetry](InstallerState& state, LanguageTable& texts) {
     return RunSilentMode(state, texts, client, telemetry, crash);
   };
-  PlaceholderUiHost ui;
+  WindowUiHost ui(client, telemetry, crash);
+  if (!IsSilentMode(given) && !fork_mode)
+    options.config_services.clipboard = &ui.clipboard();
   InstallerState state;
   int code = RunInstaller(args, ui, options, &state);
   crash.telemetry = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/mgr_services.h"
 #include "foundation/log.h"
 #include "install/qel_mgr.h"
 #include "install/silent_job.h"
@@ -22,25 +23,6 @@ bool IsPlainCode(const std::string& code) {
       return false;
   }
   return true;
-}
-
-QelMgrServices ServicesFrom(InstallerState& state,
-                            ServiceClient& service,
-                            InstallerTelemetry& telemetry) {
-  QelMgrServices services;
-  services.telemetry = &telemetry;
-  services.config_telemetry = &telemetry;
-  services.config = state.config;
-  services.run_state = &state.run_state;
-  services.fork_mode = state.fork_mode;
-  services.host_version = state.host_version;
-  services.host_window = state.host_window;
-  services.engine_context = state.engine;
-  services.service = &service;
-  services.related_ids = [&service](int product_id, const std::string& client_sign) {
-    return service.strategy().GetRelationProductIds(product_id, client_sign);
-  };
-  return services;
 }
 
 }  // namespace
@@ -88,7 +70,7 @@ int RunSilentMode(InstallerState& state,
   // As the window's initialisation does: the fork copy reports one record
   // per product it installs.
   telemetry.tracker().SetEnabled(true, state.fork_mode);
-  QelMgr mgr(ServicesFrom(state, service, telemetry));
+  QelMgr mgr(MakeMgrServices(state, service, telemetry));
   crash.mgr = &mgr;
   SilentJobOptions options;
   options.language = language;

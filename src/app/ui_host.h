@@ -30,18 +30,4 @@ class IUiHost {
   virtual void RunMessageLoop() = 0;
 };
 
-// A host without windows: message boxes are lines on standard error and the
-// message loop waits for SIGTERM or SIGINT.
-class PlaceholderUiHost : public IUiHost {
- public:
-  bool InitThread(int* error) override;
-  void UninitThread() override {}
-  void ShowErrorBox(const std::string& text, const std::string& title) override;
-  void ActivateRunningInstance(const std::string&) override {}
-  void LoadSkin() override {}
-  bool ConstructMainWindow(InstallerState&, LanguageTable&) override { return true; }
-  uint64_t CreateMainWindow(const std::string& title, bool hidden) override;
-  void RunMessageLoop() override;
-};
-
 #endif  // QEL_APP_UI_HOST_H_

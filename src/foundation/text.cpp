@@ -204,3 +204,16 @@ std::string Utf8ToWide(std::string_view bytes) {
   DecodeUtf8(bytes, text, true);
   return text;
 }
+
+std::vector<std::string> SplitText(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  if (text.empty())
+    return pieces;
+  for (;;) {
+    size_t at = text.find(separator);
+    pieces.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos)
+      return pieces;
+    text.remove_prefix(at + 1);
+  }
+}

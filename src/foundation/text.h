@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Locale text to UTF-8. Bytes that are not valid in the locale's character
 // set become U+FFFD.
@@ -36,5 +37,9 @@ size_t Utf8SequenceLength(std::string_view text);
 uint64_t DecodeUtf8(std::string_view bytes, std::string& out, bool zero_ends);
 // The same for a whole text, which a zero byte ends.
 std::string Utf8ToWide(std::string_view bytes);
+
+// The pieces of `text` between `separator`s, kept as they are (empty pieces
+// too); none for an empty text.
+std::vector<std::string> SplitText(std::string_view text, char separator);
 
 #endif  // QEL_FOUNDATION_TEXT_H_

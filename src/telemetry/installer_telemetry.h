@@ -20,6 +20,7 @@
 #include "telemetry/platform_tracker.h"
 #include "telemetry/reporter_context.h"
 #include "telemetry/retention_offer.h"
+#include "telemetry/window_telemetry.h"
 
 struct TelemetrySettings {
   ServiceSettings service;              // bases and TLS of the maker's service
@@ -38,7 +39,7 @@ struct TelemetrySettings {
 TelemetrySettings SystemTelemetrySettings(const Endpoints& endpoints,
                                           const std::string& own_log_path);
 
-class InstallerTelemetry : public IConfigTelemetry, public IInstallTelemetry {
+class InstallerTelemetry : public IConfigTelemetry, public IWindowTelemetry {
  public:
   explicit InstallerTelemetry(TelemetrySettings settings);
 
@@ -85,6 +86,14 @@ class InstallerTelemetry : public IConfigTelemetry, public IInstallTelemetry {
   void InitAnalytics(const AnalyticsStartup& startup) override;
   void SendTrackEvent(bool privacy) override;
   void StopAnalytics() override;
+
+  // The window.
+  void EnableTracking(bool fork_reporting) override;
+  std::string GetTrackProperty(const std::string& key) override;
+  void AddPageEvent(const std::string& text) override;
+  RetentionOffer GetRetentionOffer() override;
+  int ApplyRetentionOffer(const std::string& email) override;
+  bool SendSupportTicket(const SupportTicket& ticket) override;
 
   // The crash handler's steps, none of which waits on a lock that the
   // faulting thread may hold: the crash record and closetype 5, then, when

@@ -8,7 +8,7 @@ namespace {
 
 std::mutex g_skin_lock;
 std::shared_ptr<SkinArchive> g_skin;
-ResourceReader g_resource_reader;
+SkinResourceReader g_resource_reader;
 
 }  // namespace
 
@@ -130,13 +130,13 @@ bool ReadSkinFile(const std::string& name, std::string* data) {
   return skin->ReadFile(name, data);
 }
 
-void SetResourceReader(ResourceReader reader) {
+void SetResourceReader(SkinResourceReader reader) {
   std::lock_guard<std::mutex> hold(g_skin_lock);
   g_resource_reader = std::move(reader);
 }
 
 bool ReadResource(const std::string& type, const std::string& id, std::string* data) {
-  ResourceReader reader;
+  SkinResourceReader reader;
   {
     std::lock_guard<std::mutex> hold(g_skin_lock);
     reader = g_resource_reader;

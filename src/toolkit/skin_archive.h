@@ -58,9 +58,9 @@ bool ReadSkinFile(const std::string& name, std::string* data);
 // Resources of the executable that markup names by "res" and "restype"
 // ("res='136' restype='PNG'"). Whoever knows where resources live installs
 // the reader; without one such images draw nothing.
-using ResourceReader =
+using SkinResourceReader =
     std::function<bool(const std::string& type, const std::string& id, std::string* data)>;
-void SetResourceReader(ResourceReader reader);
+void SetResourceReader(SkinResourceReader reader);
 bool ReadResource(const std::string& type, const std::string& id, std::string* data);
 
 #endif  // QEL_TOOLKIT_SKIN_ARCHIVE_H_

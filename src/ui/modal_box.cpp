@@ -17,6 +17,10 @@ int RunMessageBox(HWND owner, LanguageTable& language, MessageBoxParams params, 
   if (params.title.empty())
     params.title = DefaultBoxTitle(language, params.icon);
   CMessageBoxWnd box(std::move(params));
+  return RunModalDialog(owner, box, topmost);
+}
+
+int RunModalDialog(HWND owner, CDialogWnd& box, bool topmost) {
   if (!box.Create(owner, "", WS_POPUP, topmost ? WS_EX_TOPMOST : 0))
     return kBoxClosedBySystem;
   if (topmost)

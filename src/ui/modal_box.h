@@ -16,4 +16,7 @@ std::string DefaultBoxTitle(LanguageTable& language, int icon);
 // `topmost` keeps the box above other windows. The box's result code.
 int RunMessageBox(HWND owner, LanguageTable& language, MessageBoxParams params, bool topmost);
 
+// The same for any of the installer's boxes, built and not yet created.
+int RunModalDialog(HWND owner, CDialogWnd& box, bool topmost);
+
 #endif  // QEL_UI_MODAL_BOX_H_

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "telemetry/analytics_startup.h"
-#include "telemetry/install_telemetry.h"
+#include "telemetry/window_telemetry.h"
 
 // Keeps what it is given; safe from several threads.
-class RecordingInstallTelemetry : public IInstallTelemetry {
+class RecordingInstallTelemetry : public IWindowTelemetry {
  public:
   void SetTrackProperty(const std::string& key, const std::string& value) override;
   void SetTrackPropertyInt(const std::string& key, int32_t value) override;
@@ -44,6 +44,45 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   void InitAnalytics(const AnalyticsStartup& startup) override;
   void SendTrackEvent(bool privacy) override;
   void StopAnalytics() override;
+
+  // The window's telemetry: what it was asked, and answers set by the test.
+  void EnableTracking(bool fork_reporting) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    tracking_enabled_ = fork_reporting ? 2 : 1;
+  }
+  std::string GetTrackProperty(const std::string& key) override { return Property(key); }
+  void AddPageEvent(const std::string& text) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    page_events_.push_back(text);
+  }
+  RetentionOffer GetRetentionOffer() override { return Locked(offer_); }
+  int ApplyRetentionOffer(const std::string& email) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    applied_emails_.push_back(email);
+    return apply_code_;
+  }
+  bool SendSupportTicket(const SupportTicket& ticket) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    tickets_.push_back(ticket);
+    return ticket_sent_;
+  }
+  void SetRetentionOffer(const RetentionOffer& offer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    offer_ = offer;
+  }
+  void SetApplyCode(int code) {
+    std::lock_guard<std::mutex> hold(lock_);
+    apply_code_ = code;
+  }
+  void SetTicketSent(bool sent) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ticket_sent_ = sent;
+  }
+  // 0 off, 1 on, 2 on with fork reporting.
+  int TrackingEnabled() const { return Locked(tracking_enabled_); }
+  std::vector<std::string> PageEvents() const { return Locked(page_events_); }
+  std::vector<std::string> AppliedEmails() const { return Locked(applied_emails_); }
+  std::vector<SupportTicket> Tickets() const { return Locked(tickets_); }
 
   struct Dependent {
     std::string version;
@@ -113,6 +152,13 @@ class RecordingInstallTelemetry : public IInstallTelemetry {
   std::vector<AnalyticsStartup> startups_;
   std::vector<bool> track_sends_;
   int analytics_stops_ = 0;
+  int tracking_enabled_ = 0;
+  std::vector<std::string> page_events_;
+  RetentionOffer offer_;
+  int apply_code_ = 0;
+  std::vector<std::string> applied_emails_;
+  bool ticket_sent_ = true;
+  std::vector<SupportTicket> tickets_;
 };
 
 inline void RecordingInstallTelemetry::SetTrackProperty(const std::string& key,

@@ -88,14 +88,14 @@ class PreInstallTest : public OrchestratorTest {
   std::string Text(const char* name) { return language_.GetLangText(name); }
   // Renders the boxes the checks asked for, as the window would show them.
   void SaveShots(const std::string& prefix) {
-    ASSERT_NE(SetUpDialogs(), nullptr);
+    ASSERT_NE(UiDriver::SetUpUi(), nullptr);
     for (size_t i = 0; i < host_.boxes.size(); ++i) {
       MessageBoxParams params = host_.boxes[i];
       if (params.title.empty())
         params.title = DefaultBoxTitle(language_, params.icon);
       CMessageBoxWnd box(params);
       ASSERT_TRUE(box.Create(0, "", WS_POPUP, 0));
-      SaveWindowShot(box, prefix + "_" + std::to_string(i + 1));
+      UiDriver::SaveShot(box, prefix + "_" + std::to_string(i + 1));
     }
   }
 

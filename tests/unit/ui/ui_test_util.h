@@ -17,15 +17,44 @@
 #include "toolkit/offscreen_backend.h"
 #include "ui/dialog_wnd.h"
 
-// The offscreen backend with a look into the folder picker while it is open.
+// The offscreen backend with a look into the folder picker while it is open
+// and at the windows that are open.
 class ScriptedBackend : public OffscreenBackend {
  public:
+  std::unique_ptr<NativeWindow> CreateNativeWindow(NativeWindowDelegate* delegate, bool) override {
+    return std::make_unique<TrackedWindow>(delegate, &open_);
+  }
+  // The newest open window of the class, or null.
+  WindowImplBase* OpenWindow(std::string_view class_name) const {
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+      auto* window = dynamic_cast<WindowImplBase*>(*it);
+      if (window && window->IsAlive() && class_name == window->GetWindowClassName())
+        return window;
+    }
+    return nullptr;
+  }
   std::string BrowseForFolder(NativeWindow* owner, const std::string& title) override {
     if (while_picking)
       while_picking();
     return OffscreenBackend::BrowseForFolder(owner, title);
   }
   std::function<void()> while_picking;
+
+ private:
+  // Keeps the list of live windows' delegates.
+  class TrackedWindow : public OffscreenWindow {
+   public:
+    TrackedWindow(NativeWindowDelegate* delegate, std::vector<NativeWindowDelegate*>* open)
+        : OffscreenWindow(delegate), delegate_(delegate), open_(open) {
+      open_->push_back(delegate);
+    }
+    ~TrackedWindow() override { std::erase(*open_, delegate_); }
+
+   private:
+    NativeWindowDelegate* delegate_;
+    std::vector<NativeWindowDelegate*>* open_;
+  };
+  std::vector<NativeWindowDelegate*> open_;
 };
 
 // Stands in for the main window: records the messages it is sent.
@@ -42,36 +71,8 @@ class OwnerWnd : public CDialogWnd {
   std::vector<UINT> messages;
 };
 
-// Renders the window into build/ui-shots/<name>.png.
-inline void SaveWindowShot(WindowImplBase& window, const std::string& name) {
-  std::filesystem::create_directories(QEL_SHOTS_DIR);
-  window.ShowWindow(true, false);
-  cairo_surface_t* image = OffscreenWindowOf(&window)->Render();
-  EXPECT_TRUE(WritePng(image, std::string(QEL_SHOTS_DIR) + "/" + name + ".png"));
-  cairo_surface_destroy(image);
-  EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0) << name;
-}
-
-// The offscreen backend, the message loop and the skin, as every dialog
-// test has them.
-inline ScriptedBackend* SetUpDialogs() {
-  InitMessageLoop();
-  LoadDialogSkin();
-  if (!dynamic_cast<ScriptedBackend*>(CurrentBackend()))
-    SetBackend(std::make_unique<ScriptedBackend>());
-  return dynamic_cast<ScriptedBackend*>(CurrentBackend());
-}
-
-class DialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    backend_ = SetUpDialogs();
-    ASSERT_NE(backend_, nullptr);
-    backend_->SetFolderAnswer("");
-    backend_->while_picking = nullptr;
-    ASSERT_TRUE(language_.LoadLangText(ReadTestFile(QEL_LANG_XML), "Halvern"));
-  }
-
+// Drives windows as a person would: places, clicks, modal runs, screenshots.
+struct UiDriver {
   // The control's place after layout, in client coordinates.
   static RECT Place(WindowImplBase& window, const char* name) {
     window.GetPaintManager().UpdateLayout();
@@ -99,8 +100,14 @@ class DialogTest : public ::testing::Test {
     PostToUiThread(std::move(inside));
     return window.RunModal();
   }
+  // Renders the window into build/ui-shots/<name>.png.
   static void SaveShot(WindowImplBase& window, const std::string& name) {
-    SaveWindowShot(window, name);
+    std::filesystem::create_directories(QEL_SHOTS_DIR);
+    window.ShowWindow(true, false);
+    cairo_surface_t* image = OffscreenWindowOf(&window)->Render();
+    EXPECT_TRUE(WritePng(image, std::string(QEL_SHOTS_DIR) + "/" + name + ".png"));
+    cairo_surface_destroy(image);
+    EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0) << name;
   }
   // Every visible control lies inside the window.
   static void ExpectNothingClipped(WindowImplBase& window, const std::vector<const char*>& names) {
@@ -114,6 +121,28 @@ class DialogTest : public ::testing::Test {
           << name << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom
           << " outside " << client.width() << "x" << client.height();
     }
+  }
+  // The message loop, the built skin and the scripted backend, reset.
+  static ScriptedBackend* SetUpUi() {
+    InitMessageLoop();
+    LoadDialogSkin();
+    if (!dynamic_cast<ScriptedBackend*>(CurrentBackend()))
+      SetBackend(std::make_unique<ScriptedBackend>());
+    auto* backend = dynamic_cast<ScriptedBackend*>(CurrentBackend());
+    if (backend) {
+      backend->SetFolderAnswer("");
+      backend->while_picking = nullptr;
+    }
+    return backend;
+  }
+};
+
+class DialogTest : public ::testing::Test, public UiDriver {
+ protected:
+  void SetUp() override {
+    backend_ = SetUpUi();
+    ASSERT_NE(backend_, nullptr);
+    ASSERT_TRUE(language_.LoadLangText(ReadTestFile(QEL_LANG_XML), "Halvern"));
   }
 
   ScriptedBackend* backend_ = nullptr;

@@ -1,0 +1,351 @@
+// The main window over an orchestrator with a recording engine: its pages,
+// its flows through the boxes a person clicks, the retries the orchestrator's
+// reports lead to, and its shutdown.
+#include "ui/qel_wnd.h"
+
+#include <chrono>
+#include <thread>
+
+#include "toolkit/combo.h"
+#include "toolkit/edit.h"
+#include "ui/tray_icon.h"
+#include "ui_test_util.h"
+#include "unit/install/orchestrator_fixture.h"
+
+namespace {
+
+class WindowTest : public OrchestratorTest, public UiDriver {
+ protected:
+  void SetUp() override {
+    backend_ = SetUpUi();
+    ASSERT_NE(backend_, nullptr);
+    ASSERT_TRUE(language_.LoadLangText(ReadTestFile(QEL_LANG_XML), "Halvern"));
+    config_.PrivacyPost = "0";
+    config_.Url_License = "https://pages.example/license.html";
+    run_state_.install_path = Root(1);
+    customize_ = [this](QelMgrServices& s) {
+      s.launch = [this](const DesktopLaunch& launch) {
+        launches_.push_back(launch.argv);
+        return DesktopLaunchResult{};
+      };
+    };
+  }
+  void TearDown() override {
+    polls_.clear();
+    // A window still open ends as the program would: its quit is taken
+    // here, so that it does not end the next test's loop.
+    if (window_ && !window_->closing()) {
+      window_->PostMessage(WM_APP_EXIT);
+      EXPECT_TRUE(RunUntilExit());
+    }
+    window_.reset();
+  }
+
+  QelWnd& Open(bool visible = true) {
+    Make();
+    window_ = std::make_unique<QelWnd>(*mgr_, language_, telemetry_);
+    WindowTimings timings;
+    timings.install_watch_floor_ms = 20;
+    timings.install_watch_step_ms = 1;
+    timings.retry_delay_divisor = 100;
+    timings.success_pause_ms = 0;
+    window_->set_timings(timings);
+    EXPECT_NE(window_->CreateMain("Vantorix", !visible), 0u);
+    return *window_;
+  }
+
+  // Serves the loop until `reached`; a bound only for a hang.
+  bool RunUntil(const std::function<bool()>& reached) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!reached()) {
+      if (std::chrono::steady_clock::now() > give_up)
+        return false;
+      PumpPendingMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  void Pump() {
+    for (int i = 0; i < 20; ++i)
+      PumpPendingMessages();
+  }
+  // Once a window of `class_name` opens, `act` runs on it (inside its loop).
+  void WhenOpen(const char* class_name, std::function<void(WindowImplBase&)> act) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, class_name, act, weak = std::weak_ptr<std::function<void()>>(poll)] {
+      if (WindowImplBase* box = backend_->OpenWindow(class_name)) {
+        opened_.push_back(class_name);
+        act(*box);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (auto again = weak.lock())
+        PostToUiThread(*again);
+    };
+    polls_.push_back(poll);
+    PostToUiThread(*poll);
+  }
+  // Once a window of `class_name` opens, clicks its control `button`.
+  void WhenOpen(const char* class_name, const char* button) {
+    WhenOpen(class_name, [button](WindowImplBase& box) { Click(box, button); });
+  }
+  // Clicks `control` and answers the box it opens with `button`; the
+  // watch for the box ends with the click.
+  void ClickAnswering(const char* control, const char* box, const char* button) {
+    WhenOpen(box, button);
+    Click(*window_, control);
+    polls_.clear();
+  }
+  // Serves the loop until the window asked it to end.
+  bool RunUntilExit() {
+    bool quit = false;
+    int code = -1;
+    quit = RunNestedLoop([] { return false; }, &code);
+    return quit && code == 0;
+  }
+  void Agree() {
+    auto* agree = window_->FindControl<CCheckBoxUI>("cbx_agree");
+    ASSERT_NE(agree, nullptr);
+    agree->Selected(true, false);
+  }
+  // Start page, agreement given, Install clicked: the download has begun.
+  void StartDownload() {
+    Open();
+    Agree();
+    ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+    Click(*window_, "btn_install");
+    ASSERT_TRUE(RunUntil([this] { return engine_.adds.size() >= 1; }));
+    ASSERT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+  }
+  bool Prepared() const { return mgr_ && !mgr_->packages().empty(); }
+  const PackageTask& Product() {
+    PackageTask* task = mgr_->FindPackage(5793);
+    EXPECT_NE(task, nullptr);
+    return *task;
+  }
+
+  ScriptedBackend* backend_ = nullptr;
+  LanguageTable language_{0x0409, 0x0409};
+  std::unique_ptr<QelWnd> window_;
+  std::vector<std::vector<std::string>> launches_;
+  std::vector<std::string> opened_;
+  std::vector<std::shared_ptr<std::function<void()>>> polls_;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, FreshStartShowsTheStartPageAsTheSkinDescribes) {
+  config_.Languages = "English,Deutsch,日本語";
+  QelWnd& window = Open();
+  EXPECT_EQ(window.VisiblePage(), QelWnd::Page::kStart);
+  EXPECT_EQ(window.window_height(), 400);
+  EXPECT_EQ(window.FindControl("btn_install")->GetText(), language_.GetLangText("Btn_Install"));
+  auto* combo = window.FindControl<CComboUI>("cmb_language");
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetCount(), 3);
+  EXPECT_EQ(combo->GetItemText(combo->GetCurSel()), "English");
+  // The folder field names the product's own folder under the base.
+  EXPECT_EQ(window.FindControl("edit_install_dir")->GetText().rfind(Root(1), 0), 0u);
+  EXPECT_EQ(telemetry_.Pops().front(), "install_init");
+  EXPECT_EQ(telemetry_.TrackingEnabled(), 1);
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  SaveShot(window, "main_start");
+  ExpectNothingClipped(window, {"btn_install", "cbx_agree", "lbl_agree", "btn_privacy", "lbl_and",
+                                "btn_eula", "btn_settings"});
+}
+
+TEST_F(WindowTest, SettingsAreaAndLicencePanelChangeTheHeight) {
+  config_.FoldBottom = "0";
+  QelWnd& window = Open();
+  EXPECT_EQ(window.window_height(), 440);
+  SaveShot(window, "main_settings");
+  Click(window, "btn_upIcon");
+  EXPECT_EQ(window.window_height(), 400);
+  Click(window, "btn_eula");
+  EXPECT_EQ(window.window_height(), 536);
+  EXPECT_EQ(window.panel_shown(), 2);
+  Click(window, "btn_eula");
+  EXPECT_EQ(window.window_height(), 400);
+  EXPECT_EQ(window.panel_shown(), 0);
+}
+
+TEST_F(WindowTest, InstallWithoutAgreementAsksAndDisagreeingKeepsTheStartPage) {
+  QelWnd& window = Open();
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  EXPECT_FALSE(window.FindControl<CCheckBoxUI>("cbx_agree")->IsSelected());
+  ClickAnswering("btn_install", "qel_privacybox", "btn_not_agree");
+  EXPECT_EQ(opened_, std::vector<std::string>{"qel_privacybox"});
+  Pump();
+  EXPECT_EQ(window.VisiblePage(), QelWnd::Page::kStart);
+  EXPECT_TRUE(engine_.adds.empty());
+}
+
+TEST_F(WindowTest, InstallDownloadsAndSuccessStartsTheProductAndEnds) {
+  StartDownload();
+  SaveShot(*window_, "main_progress");
+  EXPECT_EQ(run_state_.join_exp, "1");
+  EXPECT_EQ(telemetry_.Property("isjoinexp"), "1");
+  window_->PostMessage(WM_INSTALL_SUCCESS);
+  EXPECT_TRUE(RunUntilExit());
+  EXPECT_EQ(telemetry_.Property("closetype"), "0");
+  EXPECT_FALSE(window_->IsWindowVisible());
+  EXPECT_EQ(telemetry_.AnalyticsStops(), 1);
+}
+
+TEST_F(WindowTest, FailedDownloadsAreRetriedUntilTheErrorPage) {
+  StartDownload();
+  size_t first = engine_.adds.size();
+  for (int i = 1; i <= kMaxTotalRetries; ++i) {
+    window_->OnFinished(Product(), 5);
+    // The install watch hands the package back to the engine.
+    ASSERT_TRUE(RunUntil([&] { return engine_.adds.size() >= first + i; })) << i;
+  }
+  EXPECT_EQ(window_->total_retries(), kMaxTotalRetries);
+  EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+  window_->OnFinished(Product(), 5);
+  ASSERT_TRUE(RunUntil([this] { return window_->VisiblePage() == QelWnd::Page::kError; }));
+  EXPECT_TRUE(window_->IsWindowVisible());
+  SaveShot(*window_, "main_error");
+  std::vector<std::string> pops = telemetry_.Pops();
+  EXPECT_EQ(pops.back(), "error_installation");
+}
+
+TEST_F(WindowTest, InstallFailuresRetryWithinTheirBudget) {
+  StartDownload();
+  PackageTask& product = *mgr_->FindPackage(5793);
+  // Exit code 7 may be retried three times (after 3, 6 and 9 seconds, cut
+  // short here).
+  for (int i = 0; i < 3; ++i)
+    window_->OnInstall(product, 7);
+  EXPECT_EQ(product.installRetries.load(), 3);
+  EXPECT_EQ(window_->total_retries(), 3);
+  std::vector<std::string> info = telemetry_.ExtraInfo();
+  EXPECT_NE(
+      std::find(info.begin(), info.end(), ExtraInfoText("install_recover", "error7_wait", false)),
+      info.end());
+  // The fourth failure is final.
+  window_->OnInstall(product, 7);
+  ASSERT_TRUE(RunUntil([this] { return window_->VisiblePage() == QelWnd::Page::kError; }));
+  EXPECT_EQ(telemetry_.Installs().back().state, "finish");
+}
+
+TEST_F(WindowTest, ClosingTheStartPageAsksAndEnds) {
+  struct Case {
+    const char* name;
+    RetentionOffer offer;
+    const char* box;
+    const char* button;
+    bool ends;
+  } cases[] = {
+      {"no offer, exit", {}, "qel_messagebox", "btn_gray", true},
+      {"offer given up", {1, "Stay", "A gift for you"}, "qel_messagebox", "btn_gray", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    telemetry_.SetRetentionOffer(c.offer);
+    Open();
+    ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+    ClickAnswering("btn_close", c.box, c.button);
+    if (c.offer.kind == 0) {
+      EXPECT_EQ(telemetry_.Pops().back(), "stop_downloading");
+    } else {
+      // Giving up the offer ends without a second question.
+      EXPECT_EQ(opened_.size(), 1u);
+    }
+    EXPECT_TRUE(RunUntilExit());
+    EXPECT_EQ(telemetry_.Property("closetype"), "3");
+    window_.reset();
+    opened_.clear();
+  }
+}
+
+TEST_F(WindowTest, ContinuingFromTheCloseBoxInstallsAsTheButtonWould) {
+  QelWnd& window = Open();
+  Agree();
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  ClickAnswering("btn_close", "qel_messagebox", "btn_ok");
+  ASSERT_TRUE(RunUntil([this] { return !engine_.adds.empty(); }));
+  EXPECT_EQ(window.VisiblePage(), QelWnd::Page::kProgress);
+}
+
+TEST_F(WindowTest, CloseDuringTheDownloadHidesToTheTrayAndASecondCopyBringsItBack) {
+  StartDownload();
+  OffscreenWindowOf(window_.get())->SystemClose();
+  Pump();
+  ASSERT_NE(window_->tray(), nullptr);
+  EXPECT_TRUE(window_->tray()->added());
+  EXPECT_FALSE(window_->IsWindowVisible());
+  EXPECT_FALSE(window_->closing());
+  // What a second copy of the installer posts.
+  PostMessage(window_->GetHWND(), WM_COMMAND, ID_TRAY_OPEN, 0);
+  ASSERT_TRUE(RunUntil([this] { return window_->IsWindowVisible(); }));
+  EXPECT_FALSE(window_->tray()->added());
+  // A tray exit while the download runs only restores.
+  window_->SendMessage(WM_COMMAND, ID_TRAY_EXIT);
+  EXPECT_FALSE(window_->closing());
+}
+
+TEST_F(WindowTest, MessagesFromOtherProcessesAreReadWithinTheirBounds) {
+  QelWnd& window = Open();
+  window.SendMessage(WM_INSTALL_PROGRESS, 60);
+  EXPECT_EQ(window.install_percent(), 60);
+  window.SendMessage(WM_INSTALL_PROGRESS, 101);
+  EXPECT_EQ(window.install_percent(), 60);
+
+  // "ab" in UTF-16 with no terminating zero, then an odd byte count.
+  char text[] = {'a', 0, 'b', 0, 'X', 'X'};
+  COPYDATASTRUCT exact{0, 4, text};
+  window.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&exact));
+  COPYDATASTRUCT odd{0, 3, text};
+  window.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&odd));
+  EXPECT_EQ(telemetry_.PageEvents(), std::vector<std::string>{"ab"});
+}
+
+TEST_F(WindowTest, ErrorReportNeedsAContactAndEndsTheRun) {
+  StartDownload();
+  for (int i = 0; i <= kMaxTotalRetries; ++i)
+    window_->OnFinished(Product(), 5);
+  ASSERT_TRUE(RunUntil([this] { return window_->VisiblePage() == QelWnd::Page::kError; }));
+  auto* send = window_->FindControl<CButtonUI>("btn_send_report");
+  auto* contact = window_->FindControl<CEditUI>("edit_contact");
+  ASSERT_TRUE(send && contact);
+  contact->SetText("   ");
+  window_->GetPaintManager().SendNotify(contact, kNotifyTextChanged);
+  EXPECT_FALSE(send->IsEnabled());
+  contact->SetText("me@example.com");
+  window_->GetPaintManager().SendNotify(contact, kNotifyTextChanged);
+  EXPECT_TRUE(send->IsEnabled());
+  WhenOpen("qel_messagebox", "btn_ok");
+  Click(*window_, "btn_send_report");
+  EXPECT_TRUE(RunUntilExit());
+  polls_.clear();
+  ASSERT_EQ(telemetry_.Tickets().size(), 1u);
+  SupportTicket ticket = telemetry_.Tickets().front();
+  EXPECT_EQ(ticket.contact, "me@example.com");
+  EXPECT_EQ(ticket.title, "QEL Install Failed");
+  std::string codes = "download error_code=[ " + telemetry_.Property("downcode") +
+                      " ];install  error_code=[ " + telemetry_.Property("installcode") +
+                      " ].\r\n\r\n";
+  EXPECT_EQ(ticket.body.rfind(codes, 0), 0u) << ticket.body;
+  EXPECT_EQ(telemetry_.Property("closetype"), "10");
+}
+
+TEST_F(WindowTest, AWorkerInADialogDoesNotHoldUpTheShutdown) {
+  // No other place for the package: one disk, without a public folder.
+  auto base = customize_;
+  customize_ = [base](QelMgrServices& s) {
+    base(s);
+    s.places.public_documents.clear();
+  };
+  StartDownload();
+  volumes_.disks.resize(1);
+  // A disk-full report with no other disk asks the user, from the engine's
+  // thread; the window ends meanwhile.
+  WhenOpen("qel_messagebox", [this](WindowImplBase&) { window_->PostMessage(WM_APP_EXIT); });
+  std::thread engine([this] { window_->OnFinished(Product(), 10); });
+  EXPECT_TRUE(RunUntilExit());
+  polls_.clear();
+  EXPECT_EQ(opened_, std::vector<std::string>{"qel_messagebox"});
+  engine.join();
+  EXPECT_TRUE(window_->closing());
+}
