@@ -101,6 +101,7 @@ void QelWnd::InitWindow() {
   // the mouse, so that the start page stays usable above it.
   if (CControlUI* panel = FindControl("lay_license"))
     panel->SetMouseEnabled(false);
+  LayoutSettingsArea();
   RunState& run = mgr_.run_state();
   if (!run.select_lang.empty())
     language_.set_current_language(run.select_lang);
@@ -109,6 +110,10 @@ void QelWnd::InitWindow() {
     combo->SetDropBoxSize(SIZE{0, combo->GetCount() * 32 + 2});
     combo->SetItemSelectedBkColor(0xFF1398F0);
     combo->SetItemHotBkColor(0xFFAFDCFA);
+    // The skin's combo pictures are not in the archive: a frame like the
+    // folder field's shows where the list opens.
+    combo->SetBorderSize(1);
+    combo->SetBorderColor(0xFFCCCCCC);
   }
   ApplyTexts();
   ShowBeforePage();

@@ -48,6 +48,9 @@ constexpr uint64_t kProgressTimer = 1982;
 constexpr uint64_t kLicenseTimer = 1988;
 constexpr uint64_t kAttentionTimer = 1990;
 
+// The settings area's second row (the language), below the folder row.
+constexpr int kLanguageRowHeight = 40;
+
 // Close reasons of the track record.
 enum CloseType : int {
   kCloseSuccess = 0,
@@ -137,6 +140,7 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void ShowErrorPage();
   void ShowExtendAera(int flag);
   int SettingsHeight() const;
+  void LayoutSettingsArea();
   void ResizeHeight(int height);
   void setEditInstallFolder(const std::string& base);
   void FilterLanglist(const std::string& list);

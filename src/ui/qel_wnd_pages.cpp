@@ -87,7 +87,29 @@ void QelWnd::ShowErrorPage() {
 }
 
 int QelWnd::SettingsHeight() const {
-  return companion_text_.empty() ? 440 : 472;
+  return (companion_text_.empty() ? 440 : 472) + kLanguageRowHeight;
+}
+
+void QelWnd::LayoutSettingsArea() {
+  // The skin puts the language row on top of the folder row; it goes one
+  // row lower, and the labels end where the fields begin.
+  constexpr int kRow = kLanguageRowHeight;
+  const std::pair<const char*, RECT> places[] = {
+      {"lbl_install_dir", RECT{16, 406, 164, 426}},
+      {"lbl_language", RECT{16, 406 + kRow, 164, 426 + kRow}},
+      {"cmb_language", RECT{170, 400 + kRow, 470, 432 + kRow}},
+      // The white ground and the start page reach the tallest window.
+      {"lab_bk0", RECT{0, 0, 600, 536}},
+      {"lay_before", RECT{0, 0, 600, 536}},
+  };
+  for (const auto& [name, rect] : places) {
+    if (CControlUI* control = FindControl(name))
+      control->SetPos(rect);
+  }
+  for (const char* label : {"lbl_install_dir", "lbl_language"}) {
+    if (CControlUI* control = FindControl(label))
+      control->SetTextAlign(TextAlign::kRight);
+  }
 }
 
 void QelWnd::ShowExtendAera(int flag) {

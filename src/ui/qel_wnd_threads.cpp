@@ -77,7 +77,7 @@ void QelWnd::PrepareThread() {
       companion_text_ = text;
       SetControlText("cbx_ext_install", text);
       SetControlVisible("cbx_ext_install", !text.empty());
-      if (window_height_ == 440)
+      if (window_height_ == 440 + kLanguageRowHeight)
         ShowExtendAera(1);
     });
   }

@@ -157,8 +157,11 @@ TEST_F(WindowTest, FreshStartShowsTheStartPageAsTheSkinDescribes) {
 TEST_F(WindowTest, SettingsAreaAndLicencePanelChangeTheHeight) {
   config_.FoldBottom = "0";
   QelWnd& window = Open();
-  EXPECT_EQ(window.window_height(), 440);
+  // The folder row, and the language row below it.
+  EXPECT_EQ(window.window_height(), 440 + kLanguageRowHeight);
   SaveShot(window, "main_settings");
+  ExpectNothingClipped(window, {"lbl_install_dir", "edit_install_dir", "btn_select_dir",
+                                "lbl_language", "cmb_language"});
   Click(window, "btn_upIcon");
   EXPECT_EQ(window.window_height(), 400);
   Click(window, "btn_eula");
