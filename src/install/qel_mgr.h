@@ -134,7 +134,8 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::string ChooseStorageFolder(const std::string& brand) const;
   std::string GetCustomInstallPath() const;
   bool CheckInstallSpace(const std::string& folder, bool include_installation) const;
-  // Whether a file can be made in `folder`, on the orchestrator's volumes.
+  // Whether a file can be made in `folder`, on the orchestrator's volumes;
+  // for a folder not made yet, in its nearest existing parent.
   bool IsFolderWritable(const std::string& folder) const;
   std::string GetMaxFreeDiskFolder(const std::string& brand) const;
   void EnsureSaveFolderSpace();

@@ -57,7 +57,17 @@ bool QelMgr::CheckInstallSpace(const std::string& folder, bool include_installat
 }
 
 bool QelMgr::IsFolderWritable(const std::string& folder) const {
-  return volumes_->IsFolderWritable(folder, nullptr);
+  // A folder not made yet is as writable as its nearest existing parent:
+  // the installation makes the rest.
+  std::string existing = WithoutTrailingSlash(folder);
+  while (!existing.empty() && !FileExists(existing)) {
+    std::string parent = WithoutTrailingSlash(FolderOf(existing));
+    if (parent == existing)
+      break;
+    existing = parent;
+  }
+  return volumes_->IsFolderWritable(
+      WithTrailingSlash(existing.empty() ? std::string(1, '/') : existing), nullptr);
 }
 
 bool QelMgr::ChooseProductSaveFolder() {

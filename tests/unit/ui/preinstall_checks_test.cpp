@@ -461,3 +461,24 @@ TEST_F(RunningProductTest, AllowRunTimeInstallNeitherReportsNorEnds) {
 }
 
 }  // namespace
+
+TEST_F(PreInstallTest, AFolderNotMadeYetIsAsWritableAsItsParent) {
+  struct Case {
+    const char* name;
+    bool parent_read_only;
+    size_t boxes;
+  } cases[] = {{"writable parent", false, 0}, {"read-only parent", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    volumes_.read_only.clear();
+    if (c.parent_read_only)
+      volumes_.read_only = {Root(1)};
+    host_.boxes.clear();
+    host_.answers = {{kBoxClosedBySystem, ""}};
+    QelMgr& mgr = Prepared(0);
+    run_state_.install_path = Root(1) + "not/made/yet/";
+    EXPECT_EQ(Checks(mgr).CheckInstallPath(), !c.parent_read_only);
+    EXPECT_EQ(host_.boxes.size(), c.boxes);
+    EXPECT_FALSE(fs::exists(Root(1) + "not"));
+  }
+}
