@@ -6,6 +6,7 @@
 #include "app/mgr_services.h"
 #include "foundation/log.h"
 #include "install/qel_mgr.h"
+#include "platform/desktop_user.h"
 #include "platform/resources.h"
 #include "platform/signals.h"
 #include "toolkit/gtk_backend.h"
@@ -42,9 +43,10 @@ WindowUiHost::~WindowUiHost() {
 bool WindowUiHost::OpenDisplay() {
   if (!display_tried_) {
     display_tried_ = true;
-    display_ = UseGtkBackend();
-    if (!display_)
-      LOG_ERROR("[ERROR] no display to show the window on.");
+    std::vector<std::string> environment = OwnEnvironment();
+    bool session = !EnvironmentValue(environment, "DISPLAY").empty() ||
+                   !EnvironmentValue(environment, "WAYLAND_DISPLAY").empty();
+    display_ = session && UseGtkBackend();
   }
   return display_;
 }
@@ -55,6 +57,7 @@ bool WindowUiHost::InitThread(int* error) {
   // action.
   BlockStopSignals();
   if (!OpenDisplay()) {
+    LOG_ERROR("[ERROR] no display to show the window on.");
     *error = 1;
     return false;
   }

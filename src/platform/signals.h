@@ -2,8 +2,10 @@
 #ifndef QEL_PLATFORM_SIGNALS_H_
 #define QEL_PLATFORM_SIGNALS_H_
 
-// Blocks both signals in the calling thread (and the threads it starts
-// afterwards), so that they are only taken by WaitForStopSignal.
+// From now on both signals are only taken by WaitForStopSignal: they are
+// blocked in the calling thread (and the threads it starts afterwards),
+// and a thread started earlier that lets them in hands them on instead of
+// ending the process.
 void BlockStopSignals();
 
 // Waits until one of them arrives; returns its number.
