@@ -82,6 +82,9 @@ class Backend {
                               MessageBoxIcon icon) = 0;
   // A folder picker that may create folders; empty when cancelled.
   virtual std::string BrowseForFolder(NativeWindow* owner, const std::string& title) = 0;
+  // Whether windows with see-through parts show as drawn (a compositing
+  // desktop); without, such parts come out black.
+  virtual bool ShowsTranslucentWindows() const { return true; }
   virtual bool GetClipboardText(std::string* text) = 0;
   virtual bool SetClipboardText(const std::string& text) = 0;
   // Null when the desktop has no notification area to put the icon in.

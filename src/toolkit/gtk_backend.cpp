@@ -449,6 +449,10 @@ class GtkNativeWindow : public NativeWindow {
 class GtkBackend : public Backend {
  public:
   const char* name() const override { return "gtk"; }
+  bool ShowsTranslucentWindows() const override {
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && gdk_screen_is_composited(screen);
+  }
 
   std::unique_ptr<NativeWindow> CreateNativeWindow(NativeWindowDelegate* delegate,
                                                    bool popup) override {

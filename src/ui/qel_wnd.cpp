@@ -97,6 +97,9 @@ void QelWnd::InitWindow() {
     frame->SetBkImage("file='folder_bk.png' corner='5,5,5,5'");
   if (CControlUI* edit = FindControl("edit_install_dir"))
     edit->SetPos(RECT{174, 404, 442, 428});
+  // Room for "99.99%" in any of the fonts.
+  if (CControlUI* value = FindControl("lbl_progress_value"))
+    value->SetPos(RECT{462, 360, 542, 380});
   // The licence panel spans the whole window; only its own controls take
   // the mouse, so that the start page stays usable above it.
   if (CControlUI* panel = FindControl("lay_license"))

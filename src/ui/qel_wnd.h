@@ -146,6 +146,7 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void FilterLanglist(const std::string& list);
   void LayoutAgreement();
   void ShowMask();
+  bool UsesMask() const;
   void ToggleLicensePanel(int panel);
   bool IsVisible(const char* name) const;
 

@@ -174,6 +174,14 @@ void QelWnd::OnApplyFinish() {
   telemetry_.ReportRedeemFailed("free_membership_benefits", code);
   std::string text =
       language_.GetLangText(code == kAlreadyClaimed ? "redeem_tip_not_again" : "redeem_tip_fail");
+  if (!UsesMask()) {
+    MessageBoxParams box;
+    box.icon = kBoxIconWarning;
+    box.content = text;
+    box.primary_text = language_.GetLangText("ok");
+    ShowBox(box);
+    return;
+  }
   ShowMask();
   if (mask_ && mask_->IsAlive())
     mask_->ShowTip(text);

@@ -44,6 +44,10 @@ void QelWnd::ShowBeforePage() {
   blink_count_ = 0;
 }
 
+bool QelWnd::UsesMask() const {
+  return CurrentBackend()->ShowsTranslucentWindows();
+}
+
 void QelWnd::ShowMask() {
   if (!mask_) {
     mask_ = std::make_unique<CMaskWnd>(GetHWND());
@@ -59,12 +63,14 @@ void QelWnd::ShowDownloadPage() {
   ::KillTimer(GetHWND(), kAttentionTimer);
   SetUrgent(false);
   SetControlVisible("lay_before", false);
-  SetControlVisible("lay_caption", false);
+  // The see-through mask carries the caption buttons over the banner; where
+  // the desktop cannot show it, the window keeps its own.
+  SetControlVisible("lay_caption", !UsesMask());
   SetControlVisible("lay_license", false);
   SetControlVisible("lay_download", true);
   ResizeHeight(400);
   panel_shown_ = 0;
-  if (IsWindowVisible())
+  if (IsWindowVisible() && UsesMask())
     ShowMask();
   telemetry_.ReportPop("downloading");
   StartDownloadThread();
