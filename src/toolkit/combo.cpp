@@ -66,7 +66,9 @@ class ComboPopup : public CWindowWnd {
         FillRect(cr, row, owner_->item_hot_bkcolor_);
       RECT text{row.left + pad.left, row.top + pad.top, row.right - pad.right,
                 row.bottom - pad.bottom};
-      DrawText(cr, text, owner_->items_[i], style);
+      int unknown = DrawText(cr, text, owner_->items_[i], style);
+      if (unknown > 0 && owner_->GetManager())
+        owner_->GetManager()->ReportMissingGlyphs(owner_, unknown);
     }
     DrawBorder(cr, client, 1, 0xFFCCCCCC);
   }
@@ -203,5 +205,7 @@ void CComboUI::PaintText(cairo_t* cr) {
     return;
   TextStyle style = MakeTextStyle(StateTextColor());
   style.showhtml = false;
-  DrawText(cr, TextRect(), items_[selected_], style);
+  int unknown = DrawText(cr, TextRect(), items_[selected_], style);
+  if (unknown > 0 && manager_)
+    manager_->ReportMissingGlyphs(this, unknown);
 }

@@ -29,8 +29,7 @@ QelWnd::Page QelWnd::VisiblePage() const {
 
 void QelWnd::ResizeHeight(int height) {
   window_height_ = height;
-  RECT rect = GetWindowRect();
-  MoveWindow(rect.left, rect.top, orig_width_, height);
+  ResizeDialog(orig_width_, height);
 }
 
 void QelWnd::ShowBeforePage() {

@@ -352,3 +352,23 @@ TEST_F(WindowTest, AWorkerInADialogDoesNotHoldUpTheShutdown) {
   engine.join();
   EXPECT_TRUE(window_->closing());
 }
+
+TEST_F(WindowTest, TheLanguageListNamesEveryLanguageInItsOwnScript) {
+  QelWnd& window = Open();
+  Click(window, "btn_settings");
+  auto* combo = window.FindControl<CComboUI>("cmb_language");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetCount(), static_cast<int>(language_.languages().size()));
+  ASSERT_EQ(window.window_height(), 440 + kLanguageRowHeight);
+  Click(window, "cmb_language");
+  ASSERT_TRUE(combo->IsDropped());
+  OffscreenWindow* list = OffscreenWindowOf(combo->popup());
+  ASSERT_NE(list, nullptr);
+  std::filesystem::create_directories(QEL_SHOTS_DIR);
+  cairo_surface_t* image = list->Render();
+  EXPECT_TRUE(WritePng(image, std::string(QEL_SHOTS_DIR) + "/main_languages.png"));
+  cairo_surface_destroy(image);
+  // A name drawn with a missing glyph would be counted here.
+  EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0);
+  combo->CloseDropDown();
+}
