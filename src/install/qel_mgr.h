@@ -138,6 +138,9 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   // for a folder not made yet, in its nearest existing parent.
   bool IsFolderWritable(const std::string& folder) const;
   std::string GetMaxFreeDiskFolder(const std::string& brand) const;
+  // A download that ran out of space goes on in the download folder of the
+  // disk with most free space; false when there is none.
+  bool MoveToFreestDisk(PackageTask* task);
   void EnsureSaveFolderSpace();
   void UpdateInstallerStorageFolder();
   void DeleteInstalledPackages();

@@ -29,6 +29,15 @@ std::string QelMgr::GetMaxFreeDiskFolder(const std::string& brand) const {
   return Rules().GetMaxFreeDiskFolder(brand);
 }
 
+bool QelMgr::MoveToFreestDisk(PackageTask* task) {
+  std::string folder = GetMaxFreeDiskFolder(config_.ProductBrand);
+  if (folder.empty())
+    return false;
+  LOG_INFO("[INFO] downloading, change save folder=[%s].", folder.c_str());
+  task->saveFolder = folder;
+  return true;
+}
+
 std::string QelMgr::ChooseStorageFolder(const std::string& brand) const {
   return Rules().ChooseStorageFolder(brand, config_.InstallerStorageDirectory,
                                      [this] { return InstallPathOrCustom(); });

@@ -142,13 +142,8 @@ void SilentJob::OnFinished(const PackageTask& task, int code) {
     return;
   RetryStep step =
       policy_.OnDownloadFinished(task.productId, task.type, code, &package->downRetries);
-  if (step.changeSaveFolder) {
-    std::string folder = mgr_.GetMaxFreeDiskFolder(mgr_.config().ProductBrand);
-    if (!folder.empty()) {
-      LOG_INFO("[INFO] downloading, change save folder=[%s].", folder.c_str());
-      package->saveFolder = folder;
-    }
-  }
+  if (step.changeSaveFolder)
+    mgr_.MoveToFreestDisk(package);
   LOG_INFO("[INFO] silent, download ended, pid=[%d], status=[%d], retries=[%d].", task.productId,
            code, policy_.totalRetries());
   TakeRetryStep(task, step);

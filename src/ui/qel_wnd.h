@@ -166,6 +166,8 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void OnCloseButton();
   void OnSystemClose();
   void OnTrayExit();
+  // "Are you sure?": false when the user keeps the window.
+  bool ConfirmLeaving();
   int ShowRedeem();
   void StartApply(const std::string& email);
   void OnApplyFinish();

@@ -73,16 +73,8 @@ void QelWnd::OnSystemClose() {
   int rc = ShowRedeem();
   if (rc == 1)
     return;
-  if (rc == -1) {
-    MessageBoxParams box;
-    box.icon = kBoxIconWarning;
-    box.content = language_.GetLangText("tipmsg_close");
-    box.primary_text = language_.GetLangText("cancel");
-    box.gray_text = language_.GetLangText("ok");
-    box.style = 2;
-    if (ShowBox(box) == kBoxPrimary)
-      return;
-  }
+  if (rc == -1 && !ConfirmLeaving())
+    return;
   WaitForPrepare(500);
   Exit(kCloseStartPage);
 }
@@ -96,18 +88,21 @@ void QelWnd::OnTrayExit() {
   policy_.RequestTrayExit();
   if (page == Page::kStart) {
     telemetry_.ReportClick("install_init", "tray_exit", 0);
-    if (telemetry_.IsFirstInstall()) {
-      MessageBoxParams box;
-      box.icon = kBoxIconWarning;
-      box.content = language_.GetLangText("tipmsg_close");
-      box.primary_text = language_.GetLangText("cancel");
-      box.gray_text = language_.GetLangText("ok");
-      box.style = 2;
-      if (ShowBox(box) == kBoxPrimary)
-        return;
-    }
+    if (telemetry_.IsFirstInstall() && !ConfirmLeaving())
+      return;
   }
   Exit(kCloseTrayExit);
+}
+
+bool QelWnd::ConfirmLeaving() {
+  MessageBoxParams box;
+  box.icon = kBoxIconWarning;
+  box.content = language_.GetLangText("tipmsg_close");
+  box.primary_text = language_.GetLangText("cancel");
+  box.gray_text = language_.GetLangText("ok");
+  box.style = 2;
+  // The primary button keeps the window.
+  return ShowBox(box) != kBoxPrimary;
 }
 
 int QelWnd::ShowRedeem() {

@@ -47,15 +47,8 @@ void QelWnd::OnFinished(const PackageTask& task, int code) {
     return;
   RetryStep step =
       policy_.OnDownloadFinished(task.productId, task.type, code, &package->downRetries);
-  if (step.changeSaveFolder) {
-    std::string folder = mgr_.GetMaxFreeDiskFolder(mgr_.config().ProductBrand);
-    if (!folder.empty()) {
-      LOG_INFO("[INFO] downloading, change save folder=[%s].", folder.c_str());
-      package->saveFolder = folder;
-    } else if (!mgr_.fork_mode()) {
-      ShowDiskFullBox(package->saveFolder);
-    }
-  }
+  if (step.changeSaveFolder && !mgr_.MoveToFreestDisk(package) && !mgr_.fork_mode())
+    ShowDiskFullBox(package->saveFolder);
   OnDownloadFailed(*package, step);
 }
 

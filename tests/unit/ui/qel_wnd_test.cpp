@@ -183,11 +183,16 @@ TEST_F(WindowTest, InstallWithoutAgreementAsksAndDisagreeingKeepsTheStartPage) {
   EXPECT_TRUE(engine_.adds.empty());
 }
 
-TEST_F(WindowTest, InstallDownloadsAndSuccessStartsTheProductAndEnds) {
+TEST_F(WindowTest, InstallDownloadsRetriesAndSuccessStartsTheProductAndEnds) {
   StartDownload();
   SaveShot(*window_, "main_progress");
   EXPECT_EQ(run_state_.join_exp, "1");
   EXPECT_EQ(telemetry_.Property("isjoinexp"), "1");
+  // A failed download is fetched again, and the run still ends well.
+  size_t adds = engine_.adds.size();
+  window_->OnFinished(Product(), 5);
+  ASSERT_TRUE(RunUntil([&] { return engine_.adds.size() > adds; }));
+  EXPECT_EQ(engine_.adds.back().id, 5793);
   window_->PostMessage(WM_INSTALL_SUCCESS);
   EXPECT_TRUE(RunUntilExit());
   EXPECT_EQ(telemetry_.Property("closetype"), "0");
