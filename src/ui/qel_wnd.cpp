@@ -212,8 +212,9 @@ LRESULT QelWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       bHandled = false;
       return 0;
     case WM_COMMAND:
+      // The tray menu's Open, and a second copy of the installer.
       if (wParam == ID_TRAY_OPEN)
-        RestoreFromTray();
+        BringToFront();
       else if (wParam == ID_TRAY_EXIT)
         OnTrayExit();
       else

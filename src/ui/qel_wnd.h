@@ -227,6 +227,8 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   std::atomic<int> install_percent_{0};
   std::atomic<bool> prepare_done_{false};
   std::atomic<bool> error_page_{false};
+  std::atomic<bool> downloads_started_{false};
+  std::atomic<bool> download_thread_done_{false};
   std::atomic<int32_t> apply_result_{0};
   std::mutex wait_lock_;
   std::condition_variable wake_;

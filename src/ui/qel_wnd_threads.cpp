@@ -29,9 +29,17 @@ void QelWnd::StartPrepareThread() {
 }
 
 void QelWnd::StartDownloadThread() {
-  if (download_thread_.joinable())
-    return;
-  download_thread_ = std::thread([this] { DownloadThread(); });
+  if (download_thread_.joinable()) {
+    // Once more only after a resumed start went back to the start page.
+    if (!download_thread_done_ || downloads_started_)
+      return;
+    download_thread_.join();
+  }
+  download_thread_done_ = false;
+  download_thread_ = std::thread([this] {
+    DownloadThread();
+    download_thread_done_ = true;
+  });
 }
 
 bool QelWnd::WaitForPrepare(int ms) {
@@ -146,6 +154,7 @@ void QelWnd::DownloadThread() {
   if (path != default_folder && path != default_folder + "/")
     telemetry_.ReportEvent("installation_folder_changed", "", "");
   mgr_.BuildInstallPara(language_.GetLangCode(language_name));
+  downloads_started_ = true;
   for (int kind = 0; kind <= 2; ++kind)
     mgr_.StartDownTask(kind);
   mgr_.run_state().WriteRunConfig();

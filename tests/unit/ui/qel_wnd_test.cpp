@@ -377,3 +377,31 @@ TEST_F(WindowTest, TheLanguageListNamesEveryLanguageInItsOwnScript) {
   EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0);
   combo->CloseDropDown();
 }
+
+TEST_F(WindowTest, AResumedStartWhoseFolderFailsItsCheckGoesBackToTheStartPage) {
+  std::string file = box_.Path("/state/QEL_DOWNTASK_5793.xml");
+  std::filesystem::create_directories(box_.Path("/state"));
+  run_state_.Configure(file, false);
+  run_state_.status = "1";
+  run_state_.install_path = Root(2);
+  run_state_.WriteRunConfig();
+  run_state_.ReadRunConfig();
+  ASSERT_TRUE(run_state_.resumed());
+  volumes_.read_only = {Root(2)};
+  // The access-denied box is closed without picking another folder.
+  WhenOpen("qel_messagebox",
+           [](WindowImplBase& box) { OffscreenWindowOf(&box)->SystemClose(); });
+  Open();
+  ASSERT_TRUE(RunUntil([this] { return !run_state_.resumed(); }));
+  polls_.clear();
+  EXPECT_EQ(opened_, std::vector<std::string>{"qel_messagebox"});
+  ASSERT_TRUE(RunUntil([this] { return window_->VisiblePage() == QelWnd::Page::kStart; }));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(engine_.adds.empty());
+  // Another folder, and Install starts the download after all.
+  volumes_.read_only.clear();
+  Agree();
+  Click(*window_, "btn_install");
+  ASSERT_TRUE(RunUntil([this] { return !engine_.adds.empty(); }));
+  EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+}
