@@ -67,6 +67,11 @@ bool WindowUiHost::InitThread(int* error) {
 }
 
 void WindowUiHost::UninitThread() {
+  // The window and the orchestrator end with the loop, before the last
+  // lines of the log.
+  window_.reset();
+  crash_.mgr = nullptr;
+  mgr_.reset();
   StopMessageServer();
 }
 
