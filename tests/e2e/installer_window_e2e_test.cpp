@@ -161,6 +161,8 @@ class InstallerWindow : public ::testing::Test {
       kill(installer_, SIGKILL);
       WaitProcess(installer_, 10000, &code);
     }
+    if (product_ > 0)
+      kill(product_, SIGTERM);
     world_.Release(kPackage);
     world_.Clear(kPackage);
   }
@@ -179,6 +181,11 @@ class InstallerWindow : public ::testing::Test {
     std::string window;
     EXPECT_TRUE(WaitFor([&] { return !(window = FindVisible("^Vantorix$", installer_)).empty(); }))
         << "no installer window; its standard error: " << ReadFile(box_.Path("/stderr"));
+    // Above whatever an earlier test left on the display: the pixels read
+    // must be its own.
+    if (!window.empty()) {
+      EXPECT_EQ(system(("xdotool windowraise " + window).c_str()), 0);
+    }
     return window;
   }
 
@@ -201,6 +208,7 @@ class InstallerWindow : public ::testing::Test {
   Screen screen_;
   pid_t installer_ = 0;
   bool ended_ = false;  // reaped: its pid may belong to another process now
+  pid_t product_ = 0;   // the installed product, started by the installer
   std::string name_ = "installer_window";
 };
 
@@ -214,29 +222,38 @@ TEST_F(InstallerWindow, InstallsTheProductAndStartsIt) {
   EXPECT_EQ(GeometryOf(window).width, 600);
   AgreeAndInstall(window);
 
-  // The progress bar's start at 60,352 fills once bytes arrive.
+  // The progress bar's left end at 60,352 (white on the start page).
   ASSERT_TRUE(screen_.WaitForPixel(window, 60, 352, Blue)) << "no progress page";
   EXPECT_EQ(GeometryOf(window).height, 400);
+  EXPECT_TRUE(WaitFor([&] {
+    for (const WorldRequest& request : world_.Journal(kPackage)) {
+      if (request.method == "GET" && request.sent > 0)
+        return true;
+    }
+    return false;
+  })) << "no download under way";
   EXPECT_NE(Screen::Shot(window, name_ + "_progress"), "");
   ASSERT_TRUE(world_.Release(kPackage));
 
+  // The product records its start (with its pid) before it opens its window.
+  std::string starts_log = box_.Path("/var/lib/vantorix/starts.log");
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(starts_log).find('\n') != std::string::npos; }))
+      << "the product never started";
+  std::string starts = ReadFile(starts_log);
+  size_t pid_at = starts.find("\"pid\":");
+  ASSERT_NE(pid_at, std::string::npos) << starts;
+  product_ = atoi(starts.c_str() + pid_at + 6);
+  ASSERT_GT(product_, 0) << starts;
   std::string product;
-  ASSERT_TRUE(WaitFor([&] { return !(product = FindVisible("^Vantorix [0-9.]+$")).empty(); }))
-      << "the product's window never showed";
+  ASSERT_TRUE(WaitFor([&] {
+    return !(product = FindVisible("^Vantorix [0-9.]+$", product_)).empty();
+  })) << "the product's window never showed";
   EXPECT_NE(Screen::Shot(product, name_ + "_product"), "");
   int code = -1;
   ended_ = WaitProcess(installer_, 60000, &code) == WaitResult::kExited;
   EXPECT_TRUE(ended_);
   EXPECT_EQ(code, 0);
-
-  std::string starts = ReadFile(box_.Path("/var/lib/vantorix/starts.log"));
-  ASSERT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
-  size_t pid_at = starts.find("\"pid\":");
-  ASSERT_NE(pid_at, std::string::npos) << starts;
-  pid_t product_pid = atoi(starts.c_str() + pid_at + 6);
-  EXPECT_GT(product_pid, 0);
-  if (product_pid > 0)
-    kill(product_pid, SIGTERM);
+  EXPECT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
   EXPECT_NE(Log().find("startup ret=[42]:\n product=[" +
                        box_.Path("/opt/Halvern/Vantorix/Vantorix") + "]"),
             std::string::npos);
@@ -251,7 +268,7 @@ TEST_F(InstallerWindow, ShowsTheErrorPageWhenThePackageIsGone) {
   AgreeAndInstall(window);
 
   // The warning sign at the error page's top left (left of its "!"), once
-  // the download's ten attempts are spent.
+  // the download's attempts are spent.
   ASSERT_TRUE(screen_.WaitForPixel(window, 45, 58, Orange, std::chrono::minutes(3)))
       << "no error page";
   EXPECT_NE(Screen::Shot(window, name_), "");
