@@ -6,10 +6,10 @@
 #include <thread>
 
 // Polls `done` until it holds; false after a limit that only a broken build
-// reaches.
+// reaches (a longer one for a state that takes many steps of a program).
 template <typename F>
-bool WaitFor(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;
