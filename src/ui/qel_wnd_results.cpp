@@ -37,8 +37,11 @@ void QelWnd::OnFinished(const PackageTask& task, int code) {
   if (code == 0 || closing())
     return;
   if (code == kAlreadyDownloaded) {
-    for (int i = 0; i < 50 && Sleep(100);) {
-      ++i;
+    // Gives the install watch time to take the package, unless the window
+    // closes meanwhile.
+    for (int i = 0; i < 50; ++i) {
+      if (!Sleep(100))
+        break;
     }
     return;
   }
