@@ -389,8 +389,7 @@ TEST_F(WindowTest, AResumedStartWhoseFolderFailsItsCheckGoesBackToTheStartPage) 
   ASSERT_TRUE(run_state_.resumed());
   volumes_.read_only = {Root(2)};
   // The access-denied box is closed without picking another folder.
-  WhenOpen("qel_messagebox",
-           [](WindowImplBase& box) { OffscreenWindowOf(&box)->SystemClose(); });
+  WhenOpen("qel_messagebox", [](WindowImplBase& box) { OffscreenWindowOf(&box)->SystemClose(); });
   Open();
   ASSERT_TRUE(RunUntil([this] { return !run_state_.resumed(); }));
   polls_.clear();
