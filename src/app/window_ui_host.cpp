@@ -35,6 +35,10 @@ WindowUiHost::WindowUiHost(ServiceClient& service, InstallerTelemetry& telemetry
     : service_(service), telemetry_(telemetry), crash_(crash) {}
 
 WindowUiHost::~WindowUiHost() {
+  ReleaseWindow();
+}
+
+void WindowUiHost::ReleaseWindow() {
   window_.reset();
   crash_.mgr = nullptr;
   mgr_.reset();
@@ -69,9 +73,7 @@ bool WindowUiHost::InitThread(int* error) {
 void WindowUiHost::UninitThread() {
   // The window and the orchestrator end with the loop, before the last
   // lines of the log.
-  window_.reset();
-  crash_.mgr = nullptr;
-  mgr_.reset();
+  ReleaseWindow();
   StopMessageServer();
 }
 

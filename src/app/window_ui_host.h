@@ -35,6 +35,9 @@ class WindowUiHost : public IUiHost {
   bool OpenDisplay();
 
  private:
+  // The window first: its workers use the orchestrator.
+  void ReleaseWindow();
+
   ServiceClient& service_;
   InstallerTelemetry& telemetry_;
   CrashScene& crash_;

@@ -191,7 +191,6 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void PrepareThread();
   void DownloadThread();
   void InstallThread();
-  void InitAnalytics();
   bool WaitForPrepare(int ms);
   void OnInstallSuccess();
   void JoinWorkers();

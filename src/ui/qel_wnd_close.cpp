@@ -187,6 +187,9 @@ void QelWnd::OnAppExit() {
     return;
   app_exit_done_ = true;
   bridge_.Close();
+  // Under the lock, so that a worker between its check and its wait does
+  // not miss the wake-up and sleep on through the shutdown.
+  { std::lock_guard<std::mutex> hold(wait_lock_); }
   wake_.notify_all();
   CloseQEL();
   RemoveTrayIcon();

@@ -70,7 +70,7 @@ bool QelWnd::WaitForPrepare(int ms) {
 void QelWnd::PrepareThread() {
   mgr_.PrepareDown();
   bridge_.Run([this] { FilterLanglist(mgr_.GetLanguageList()); });
-  InitAnalytics();
+  mgr_.InitAnalytics();
   if (!closing()) {
     bridge_.Run([this] {
       if (auto* license = FindControl<CWebBrowserExUI>("web_license"))
@@ -110,10 +110,6 @@ void QelWnd::PrepareThread() {
   }
 }
 
-void QelWnd::InitAnalytics() {
-  mgr_.InitAnalytics();
-}
-
 void QelWnd::DownloadThread() {
   telemetry_.SetTrackProperty("preinstalled", telemetry_.IsFirstInstall() ? "0" : "1");
   while (!prepare_done_) {
@@ -146,7 +142,7 @@ void QelWnd::DownloadThread() {
   if (closing())
     return;
   if (!language_name.empty() && language_name != initial_language_) {
-    InitAnalytics();
+    mgr_.InitAnalytics();
     telemetry_.ReportEvent("language_changed", "", "");
   }
   const std::string& path = mgr_.run_state().install_path;
