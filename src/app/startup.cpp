@@ -175,9 +175,9 @@ int RunInstaller(const std::vector<std::string>& args,
   if (taken == InstanceLock::kFailed)
     LOG_WARN("[WARN] single instance lock failed, err=[%d].", error);
 
-  // The fork copy installs its dependents without a window, as a silent
-  // run does.
-  if (s->silent || s->fork_mode)
+  // The fork copy installs its dependents in a window that stays hidden;
+  // without a display it runs the job as a silent run does.
+  if (s->silent || (s->fork_mode && !ui.HasDisplay()))
     return RunSilent(options, s, texts, lock);
   return RunWindow(ui, options, s, texts, lock);
 }
