@@ -335,8 +335,7 @@ TEST_F(StartupTest, WindowOrJobByModeAndDisplay) {
     EXPECT_EQ(jobs_, c.window ? 0 : 1) << name;
     EXPECT_EQ(ui_.window_title, c.window ? "Vantorix" : "") << name;
     EXPECT_EQ(ui_.window_hidden, c.window && state_.fork_mode) << name;
-    if (c.window)
-      EXPECT_TRUE(ui_.lock_held_in_loop) << name;
+    EXPECT_EQ(ui_.lock_held_in_loop, c.window) << name;
   }
 }
 
