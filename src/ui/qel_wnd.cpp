@@ -123,8 +123,11 @@ void QelWnd::InitWindow() {
   if (run.install_path.empty())
     run.install_path = mgr_.GetDefaultInstallFolder();
   setEditInstallFolder(run.install_path);
-  if (auto* ext = FindControl<CCheckBoxUI>("cbx_ext_install"))
-    ext->Selected(!run.agree_ext_install.empty(), false);
+  // A companion offer agreed to in an earlier run stays agreed to; else the
+  // skin's own state holds.
+  auto* ext = FindControl<CCheckBoxUI>("cbx_ext_install");
+  if (ext && !run.agree_ext_install.empty())
+    ext->Selected(true, false);
   PostMessage(WM_PREPARE_START);
   telemetry_.EnableTracking(mgr_.fork_mode());
   if (mgr_.fork_mode()) {
