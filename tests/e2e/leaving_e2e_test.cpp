@@ -54,7 +54,8 @@ TEST_F(Leaving, WithoutAnOfferTheQuestionLetsThePersonGo) {
   ClickSecond(question);
   EXPECT_EQ(WaitForExit(installer()), 0);
   EXPECT_EQ(Requests(kOfferPath).size(), 1u);
-  EXPECT_TRUE(world_.Journal(kPackage).empty()) << "a download began";
+  for (const WorldRequest& request : world_.Journal(kPackage))
+    EXPECT_NE(request.method, "GET") << "a download began";
   // The way back: a shortcut that starts the installer again.
   EXPECT_TRUE(HasShortcut());
 }
@@ -72,15 +73,21 @@ TEST_F(Leaving, TheRetentionOfferTakesAnAddressAndTheInstallGoesOn) {
   ASSERT_FALSE(window.empty());
   Close(window);
 
-  // The offer: an address into its field, then Continue to install.
+  // The offer: Continue to install wants an address first (the red tip
+  // between the field and the buttons), then takes one.
   std::string offer = WaitForDialog(installer(), {window});
   ASSERT_FALSE(offer.empty());
   Button go_on;
   ASSERT_TRUE(screen_.WaitForPrimaryButton(offer, &go_on));
   Shot(offer, "offer");
-  // The field is 120 pixels above the button.
-  ASSERT_TRUE(Screen::Click(offer, go_on.center_x(), go_on.top - 104));
-  const std::string address = "ana.lind@example.org";
+  ASSERT_TRUE(Screen::Click(offer, go_on));
+  ASSERT_TRUE(
+      screen_.WaitForPixelIn(offer, go_on.left, go_on.top - 80, go_on.right, go_on.top - 32, Red))
+      << "no tip that an address is wanted";
+  Shot(offer, "offer_no_address");
+  // The field is 120 pixels above the button's middle.
+  ASSERT_TRUE(Screen::Click(offer, go_on.center_x(), go_on.center_y() - 120));
+  const std::string address = "ana_lind@example.org";
   ASSERT_TRUE(Screen::Type(address));
   Shot(offer, "offer_address");
   ClickPrimary(offer);
@@ -102,6 +109,7 @@ TEST_F(Leaving, TheRetentionOfferTakesAnAddressAndTheInstallGoesOn) {
   ClickPrimary(tip);
 
   // The install went on all along.
+  ASSERT_TRUE(screen_.WaitForPixel(window, 60, 352, Blue)) << "no progress page";
   Shot(window, "progress");
   ASSERT_TRUE(world_.Release(kPackage));
   EXPECT_GT(WaitForProductStart(), 0) << "the product never started";

@@ -60,13 +60,21 @@ TEST_F(Network, TheDownloadGoesOnWhenTheNetworkComesBack) {
   pid_t product = WaitForProductStart();
   EXPECT_GT(product, 0) << "the product never started";
   EXPECT_EQ(WaitForExit(installer()), 0);
-  // The questions asked while the network was gone got their answers.
+  // The questions asked while the network was gone got their answers, and
+  // the download went on where it stood: its silent ranges asked again
+  // from where they stopped, in its first attempt.
   std::vector<WorldRequest> journal = world_.Journal(kPackage);
   for (size_t i = asked_before; i < journal.size(); ++i) {
     if (journal[i].method == "GET") {
       EXPECT_TRUE(journal[i].status == 200 || journal[i].status == 206) << journal[i].range;
     }
   }
+  std::string log = Log();
+  EXPECT_NE(log.find("[INFO] multi, failed, redownload range("), std::string::npos);
+  size_t attempts = 0;
+  for (size_t at = 0; (at = log.find("[INFO] multi, start retry=[", at)) != std::string::npos; ++at)
+    ++attempts;
+  EXPECT_EQ(attempts, 2u) << "the product's or its dependent's download began again";
   EXPECT_NE(Log().find("startup ret=[42]"), std::string::npos);
 }
 

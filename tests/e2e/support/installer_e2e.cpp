@@ -54,7 +54,16 @@ void InstallerE2e::SetUp() {
 }
 
 void InstallerE2e::TearDown() {
+  if (scenario_.empty())  // skipped, or no world
+    return;
   KillSandboxProcesses();
+  // The logs stay beside the screenshots, for whoever looks at them.
+  std::string folder = std::string(QEL_BUILD_DIR) + "/e2e/" + scenario_ + "/";
+  std::filesystem::create_directories(folder);
+  std::error_code error;
+  for (const char* log : {"hvQEL.log", "hvForkQEL.log"})
+    std::filesystem::copy_file(box_.Path("/tmp/Halvern/QEL/") + log, folder + log,
+                               std::filesystem::copy_options::overwrite_existing, error);
   for (pid_t pid : launched_) {
     int code = 0;
     if (std::find(reaped_.begin(), reaped_.end(), pid) == reaped_.end())

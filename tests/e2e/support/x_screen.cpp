@@ -1,5 +1,6 @@
 #include "e2e/support/x_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,11 @@ std::vector<std::string> FindWindows(const std::string& pattern, pid_t pid, bool
     command += " --onlyvisible";
   if (pid)
     command += " --pid " + std::to_string(pid);
-  std::istringstream found(CommandOutput(command + " --name " + Quoted(pattern) + " 2>/dev/null"));
+  // A name pattern, even an empty one, also matches the child windows of
+  // the toolkit's; without one only the top-level windows come.
+  if (!pattern.empty())
+    command += " --name " + Quoted(pattern);
+  std::istringstream found(CommandOutput(command + " 2>/dev/null"));
   std::vector<std::string> windows;
   std::string line;
   while (std::getline(found, line)) {
@@ -95,6 +100,9 @@ bool Orange(Rgb c) {
 }
 bool White(Rgb c) {
   return c.r > 245 && c.g > 245 && c.b > 245;
+}
+bool Red(Rgb c) {
+  return c.r > 200 && c.g < 80 && c.b < 80;
 }
 
 struct Screen::Connection {
@@ -150,6 +158,23 @@ bool Screen::WaitForPixel(const std::string& window,
   return WaitFor([&] { return test(Pixel(window, x, y)); }, limit);
 }
 
+bool Screen::WaitForPixelIn(const std::string& window,
+                            int left,
+                            int top,
+                            int right,
+                            int bottom,
+                            bool (*test)(Rgb),
+                            std::chrono::seconds limit) const {
+  return WaitFor(
+      [&] {
+        Geometry g = GeometryOf(window);
+        std::vector<Rgb> pixels =
+            connection_->Grab(Geometry{g.x + left, g.y + top, right - left, bottom - top});
+        return std::any_of(pixels.begin(), pixels.end(), test);
+      },
+      limit);
+}
+
 bool Screen::WaitForPrimaryButton(const std::string& window,
                                   Button* button,
                                   std::chrono::seconds limit) const {
@@ -163,13 +188,17 @@ bool Screen::WaitForPrimaryButton(const std::string& window,
         int column = g.width - 36;
         if (column < 0)
           return false;
-        int top = 0;
-        while (top < g.height && !Blue(at(column, top)))
-          ++top;
-        int bottom = top;
-        while (bottom < g.height && Blue(at(column, bottom)))
-          ++bottom;
-        // A button is at least 20 pixels high; a blue line is no button.
+        // The first blue run of 20 pixels or more: a blue icon or line
+        // above it is no button.
+        int top = 0, bottom = 0;
+        for (int y = 0; y < g.height && bottom - top < 20; y = bottom + 1) {
+          top = y;
+          while (top < g.height && !Blue(at(column, top)))
+            ++top;
+          bottom = top;
+          while (bottom < g.height && Blue(at(column, bottom)))
+            ++bottom;
+        }
         if (bottom - top < 20)
           return false;
         // Three rows down the run is above the text and below the rounding.

@@ -25,8 +25,8 @@ struct Rgb {
 std::string CommandOutput(const std::string& command);
 
 // The windows of process `pid` (any process when 0) whose titles match the
-// regular expression `pattern`, oldest first; only those shown when
-// `visible`.
+// regular expression `pattern` (its top-level windows when empty), oldest
+// first; only those shown when `visible`.
 std::vector<std::string> FindWindows(const std::string& pattern, pid_t pid, bool visible = true);
 // The first shown window whose title matches, or "".
 std::string FindVisible(const std::string& pattern, pid_t pid = 0);
@@ -37,6 +37,7 @@ Geometry GeometryOf(const std::string& window);
 bool Blue(Rgb c);    // buttons, the ticked box, the progress bar
 bool Orange(Rgb c);  // the warning sign
 bool White(Rgb c);
+bool Red(Rgb c);  // error tips
 
 // A button found on a window: its box in window coordinates.
 struct Button {
@@ -61,9 +62,19 @@ class Screen {
                     int y,
                     bool (*test)(Rgb),
                     std::chrono::seconds limit = std::chrono::seconds(60)) const;
-  // The blue button of a dialog: the blue run of the column 36 pixels from
-  // its right edge (every box puts its primary button there), widened along
-  // its top rows. False when none shows within the limit.
+  // Some pixel of the window's area [left, right) x [top, bottom)
+  // satisfies `test`.
+  bool WaitForPixelIn(const std::string& window,
+                      int left,
+                      int top,
+                      int right,
+                      int bottom,
+                      bool (*test)(Rgb),
+                      std::chrono::seconds limit = std::chrono::seconds(60)) const;
+  // The blue button of a dialog: the first blue run of 20 pixels or more
+  // in the column 36 pixels from its right edge (every box puts its primary
+  // button there), widened along its top rows. False when none shows
+  // within the limit.
   bool WaitForPrimaryButton(const std::string& window,
                             Button* button,
                             std::chrono::seconds limit = std::chrono::seconds(60)) const;
