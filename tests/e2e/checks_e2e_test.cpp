@@ -21,30 +21,25 @@ TEST_F(Checks, TheRunningProductIsClosedAndTheInstallGoesOn) {
   ASSERT_EQ(WaitForExit(Launch({"Silent=1", "Lang=en"})), 0);
   std::string product = box_.Path("/opt/Halvern/Vantorix/Vantorix");
   pid_t running = Spawn({product});
-  std::string product_window;
-  ASSERT_TRUE(WaitFor([&] {
-    return !(product_window = FindVisible(kProductTitle, running)).empty();
-  })) << "the product's window never showed";
+  ASSERT_TRUE(ShotProduct(running, "product_before")) << "the product's window never showed";
 
   std::string window = StartInstaller();
   ASSERT_FALSE(window.empty());
   BeginInstall(window);
   // "Vantorix is currently running": Close Automatically.
-  std::string running_box = WaitForDialog(installer(), {window});
+  std::string running_box = WaitForDialog(installer(), {window}, "product_running");
   ASSERT_FALSE(running_box.empty());
-  Shot(running_box, "product_running");
   ClickPrimary(running_box);
   EXPECT_NE(WaitForExit(running), -1) << "the product still runs";
 
   // The same version is installed: the question whether to cover it.
-  std::string cover_box = WaitForDialog(installer(), {window, running_box});
+  std::string cover_box = WaitForDialog(installer(), {window, running_box}, "cover_installed");
   ASSERT_FALSE(cover_box.empty());
-  Shot(cover_box, "cover_installed");
   ClickPrimary(cover_box);
 
   // Installed again, and started by the installer.
   pid_t again = WaitForProductStart(2);
-  EXPECT_GT(again, 0) << "the product never started again";
+  EXPECT_TRUE(ShotProduct(again)) << "the product never started again";
   EXPECT_NE(again, running);
   EXPECT_EQ(WaitForExit(installer()), 0);
   EXPECT_NE(Log().find("startup ret=[42]:\n product=[" + product + "]"), std::string::npos);
@@ -87,11 +82,10 @@ TEST_F(Checks, AFullDiskLeadsToAnotherFolder) {
   std::string window = StartInstaller();
   ASSERT_FALSE(window.empty());
   BeginInstall(window);
-  std::string box = WaitForDialog(installer(), {window});
+  std::string box = WaitForDialog(installer(), {window}, "disk_full");
   ASSERT_FALSE(box.empty());
   Button primary;
   ASSERT_TRUE(screen_.WaitForPrimaryButton(box, &primary));
-  Shot(box, "disk_full");
 
   // The folder button at the right end of the folder row, 32 pixels above
   // the buttons; the folder dialog takes a typed path.
@@ -108,8 +102,7 @@ TEST_F(Checks, AFullDiskLeadsToAnotherFolder) {
   Shot(box, "folder_changed");
   ClickPrimary(box);
 
-  pid_t product = WaitForProductStart();
-  EXPECT_GT(product, 0) << "the product never started";
+  EXPECT_TRUE(ShotProduct(WaitForProductStart())) << "the product never started";
   EXPECT_EQ(WaitForExit(installer()), 0);
   std::string installed = other + "/Halvern/Vantorix/Vantorix";
   EXPECT_TRUE(std::filesystem::exists(installed));

@@ -16,15 +16,8 @@ namespace {
 class ErrorPage : public InstallerE2e {};
 
 TEST_F(ErrorPage, OpensTheHelpAndPackagePagesAndSendsATicket) {
-  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kPackage +
-                              "\", \"fault\": \"status\", \"code\": 404}"));
-  std::string window = StartInstaller();
+  std::string window = ReachTheErrorPage();
   ASSERT_FALSE(window.empty());
-  BeginInstall(window);
-  // The warning sign at the page's top left.
-  ASSERT_TRUE(screen_.WaitForPixel(window, 45, 58, Orange, std::chrono::minutes(3)))
-      << "no error page";
-  Shot(window, "error_page");
 
   // "Get help", then "Download the full installer" (the address the
   // package came from).
@@ -49,9 +42,8 @@ TEST_F(ErrorPage, OpensTheHelpAndPackagePagesAndSendsATicket) {
   ASSERT_TRUE(Screen::Click(window, 497, 365));
 
   // The thanks, and the end.
-  std::string thanks = WaitForDialog(installer(), {window});
+  std::string thanks = WaitForDialog(installer(), {window}, "ticket_sent");
   ASSERT_FALSE(thanks.empty());
-  Shot(thanks, "ticket_sent");
   ClickPrimary(thanks);
   EXPECT_EQ(WaitForExit(installer()), 0);
 

@@ -15,20 +15,6 @@ namespace {
 
 class Fork : public InstallerE2e {
  protected:
-  // The running copy of `program` started with `argument`, or 0.
-  static pid_t FindProcess(const std::string& program, const std::string& argument) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-      std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-      std::string command_line = ReadFile(entry.path() / "cmdline");
-      if (!error && exe == program && command_line.find(argument) != std::string::npos)
-        return std::stoi(name);
-    }
-    return 0;
-  }
   static bool Alive(pid_t pid) {
     std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     size_t end = stat.rfind(')');
@@ -46,18 +32,28 @@ TEST_F(Fork, TheCompanionInstallsFromACopyWithAHiddenWindow) {
   BeginInstall(window);
 
   pid_t fork = 0;
-  ASSERT_TRUE(
-      WaitFor([&] { return (fork = FindProcess(Installer(), "OnlyForkInstallDependent=1")) != 0; },
-              std::chrono::seconds(120)))
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::vector<pid_t> found = SandboxProcesses("OnlyForkInstallDependent=1");
+        fork = found.empty() ? 0 : found.front();
+        return fork != 0;
+      },
+      std::chrono::seconds(120)))
       << "no fork copy";
-  // Until it ends, the copy shows no window of its own.
-  bool has_window = false;
+  // Until it ends, the copy shows no window of its own: the screen while it
+  // installs the companion shows the first copy's alone.
+  bool has_window = false, shot = false;
   size_t polls = 0;
   ASSERT_TRUE(WaitFor(
       [&] {
         ++polls;
         EXPECT_EQ(FindWindows("", fork), std::vector<std::string>{}) << "after " << polls;
         has_window = has_window || !FindWindows("", fork, false).empty();
+        if (!shot && Log("hvForkQEL.log").find("[INFO] QelMgr InstallTask pid: 10819") !=
+                         std::string::npos) {
+          Shot("", "companion_installing");
+          shot = true;
+        }
         return !Alive(fork);
       },
       std::chrono::seconds(120)))
@@ -75,7 +71,7 @@ TEST_F(Fork, TheCompanionInstallsFromACopyWithAHiddenWindow) {
             std::string::npos);
 
   // The first copy ends as usual, with the product started.
-  EXPECT_GT(WaitForProductStart(), 0) << "the product never started";
+  EXPECT_TRUE(ShotProduct(WaitForProductStart())) << "the product never started";
   EXPECT_EQ(WaitForExit(installer()), 0);
   EXPECT_NE(Log().find("[INFO] Fork install dependent: "), std::string::npos);
 }

@@ -21,8 +21,7 @@ class InstallerWindow : public InstallerE2e {};
 TEST_F(InstallerWindow, InstallsTheProductAndStartsIt) {
   // Every answer stops after its first bytes until released: the progress
   // page stays up for its screenshot.
-  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kPackage +
-                              "\", \"fault\": \"hold\", \"after\": 100000}"));
+  ASSERT_TRUE(world_.AddFault(HoldFault(kPackage, 100000)));
   std::string window = StartInstaller();
   ASSERT_FALSE(window.empty());
   EXPECT_EQ(GeometryOf(window).width, 600);
@@ -44,11 +43,7 @@ TEST_F(InstallerWindow, InstallsTheProductAndStartsIt) {
   // The product records its start (with its pid) before it opens its window.
   pid_t product = WaitForProductStart();
   ASSERT_GT(product, 0) << "the product never started";
-  std::string product_window;
-  ASSERT_TRUE(WaitFor([&] {
-    return !(product_window = FindVisible(kProductTitle, product)).empty();
-  })) << "the product's window never showed";
-  Shot(product_window, "product");
+  ASSERT_TRUE(ShotProduct(product)) << "the product's window never showed";
   EXPECT_EQ(WaitForExit(installer()), 0);
   std::string starts = ReadFile(box_.Path("/var/lib/vantorix/starts.log"));
   EXPECT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
@@ -58,17 +53,7 @@ TEST_F(InstallerWindow, InstallsTheProductAndStartsIt) {
 }
 
 TEST_F(InstallerWindow, ShowsTheErrorPageWhenThePackageIsGone) {
-  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kPackage +
-                              "\", \"fault\": \"status\", \"code\": 404}"));
-  std::string window = StartInstaller();
-  ASSERT_FALSE(window.empty());
-  BeginInstall(window);
-
-  // The warning sign at the error page's top left (left of its "!"), once
-  // the download's attempts are spent.
-  ASSERT_TRUE(screen_.WaitForPixel(window, 45, 58, Orange, std::chrono::minutes(3)))
-      << "no error page";
-  Shot(window, "error");
+  ASSERT_FALSE(ReachTheErrorPage().empty());
   EXPECT_GT(world_.Journal(kPackage).size(), 1u) << "no retry";
   EXPECT_EQ(Log().find("startup ret="), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(box_.Path("/var/lib/vantorix/starts.log")));

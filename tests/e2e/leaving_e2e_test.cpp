@@ -48,9 +48,8 @@ TEST_F(Leaving, WithoutAnOfferTheQuestionLetsThePersonGo) {
   ASSERT_FALSE(window.empty());
   Close(window);
   // "Cancel download?": Continue to install, or Exit.
-  std::string question = WaitForDialog(installer(), {window});
+  std::string question = WaitForDialog(installer(), {window}, "question");
   ASSERT_FALSE(question.empty());
-  Shot(question, "question");
   ClickSecond(question);
   EXPECT_EQ(WaitForExit(installer()), 0);
   EXPECT_EQ(Requests(kOfferPath).size(), 1u);
@@ -67,19 +66,17 @@ TEST_F(Leaving, TheRetentionOfferTakesAnAddressAndTheInstallGoesOn) {
   ASSERT_TRUE(service_.Answer(std::string(kOfferPath) + "/123/apply",
                               R"("method": "POST", "json": {"code": 366001, "msg": "claimed"})"));
   // The download waits until the tip has been seen.
-  ASSERT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kPackage +
-                              "\", \"fault\": \"hold\", \"after\": 100000}"));
+  ASSERT_TRUE(world_.AddFault(HoldFault(kPackage, 100000)));
   std::string window = StartInstaller();
   ASSERT_FALSE(window.empty());
   Close(window);
 
   // The offer: Continue to install wants an address first (the red tip
   // between the field and the buttons), then takes one.
-  std::string offer = WaitForDialog(installer(), {window});
+  std::string offer = WaitForDialog(installer(), {window}, "offer");
   ASSERT_FALSE(offer.empty());
   Button go_on;
   ASSERT_TRUE(screen_.WaitForPrimaryButton(offer, &go_on));
-  Shot(offer, "offer");
   ASSERT_TRUE(Screen::Click(offer, go_on));
   ASSERT_TRUE(
       screen_.WaitForPixelIn(offer, go_on.left, go_on.top - 80, go_on.right, go_on.top - 32, Red))
@@ -93,15 +90,13 @@ TEST_F(Leaving, TheRetentionOfferTakesAnAddressAndTheInstallGoesOn) {
   ClickPrimary(offer);
 
   // The agreement was not ticked: its box first.
-  std::string agreement = WaitForDialog(installer(), {window, offer});
+  std::string agreement = WaitForDialog(installer(), {window, offer}, "agreement");
   ASSERT_FALSE(agreement.empty());
-  Shot(agreement, "agreement");
   ClickPrimary(agreement);
 
   // The service says the benefits were claimed before: the tip says so.
-  std::string tip = WaitForDialog(installer(), {window, offer, agreement});
+  std::string tip = WaitForDialog(installer(), {window, offer, agreement}, "tip");
   ASSERT_FALSE(tip.empty());
-  Shot(tip, "tip");
   std::vector<ServiceRequest> applied = Requests(std::string(kOfferPath) + "/123/apply");
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].body, "{\"email\":\"" + address + "\"}");
@@ -112,7 +107,7 @@ TEST_F(Leaving, TheRetentionOfferTakesAnAddressAndTheInstallGoesOn) {
   ASSERT_TRUE(screen_.WaitForPixel(window, 60, 352, Blue)) << "no progress page";
   Shot(window, "progress");
   ASSERT_TRUE(world_.Release(kPackage));
-  EXPECT_GT(WaitForProductStart(), 0) << "the product never started";
+  EXPECT_TRUE(ShotProduct(WaitForProductStart())) << "the product never started";
   EXPECT_EQ(WaitForExit(installer()), 0);
   EXPECT_FALSE(HasShortcut());
 }

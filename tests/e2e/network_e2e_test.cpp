@@ -17,11 +17,6 @@
 namespace e2e {
 namespace {
 
-std::string HoldRule(const std::string& file, int64_t after) {
-  return "{\"file\": \"" + file + "\", \"fault\": \"hold\", \"after\": " + std::to_string(after) +
-         "}";
-}
-
 bool SomeAnswerReached(const TestWorld& world, const std::string& file, int64_t bytes) {
   for (const WorldRequest& request : world.Journal(file)) {
     if (request.method == "GET" && request.sent >= bytes)
@@ -36,7 +31,7 @@ TEST_F(Network, TheDownloadGoesOnWhenTheNetworkComesBack) {
   // A connection that gets nothing for a second has stalled.
   configure_ = {"--wait", "StallMs=1000"};
   // Every answer stops after its first bytes: the download is under way.
-  ASSERT_TRUE(world_.AddFault(HoldRule(kPackage, 100000)));
+  ASSERT_TRUE(world_.AddFault(HoldFault(kPackage, 100000)));
   std::string window = StartInstaller();
   ASSERT_FALSE(window.empty());
   BeginInstall(window);
@@ -57,8 +52,7 @@ TEST_F(Network, TheDownloadGoesOnWhenTheNetworkComesBack) {
   EXPECT_FALSE(Orange(screen_.Pixel(window, 45, 58)));
 
   ASSERT_TRUE(world_.Resume(kPackage));
-  pid_t product = WaitForProductStart();
-  EXPECT_GT(product, 0) << "the product never started";
+  EXPECT_TRUE(ShotProduct(WaitForProductStart())) << "the product never started";
   EXPECT_EQ(WaitForExit(installer()), 0);
   // The questions asked while the network was gone got their answers, and
   // the download went on where it stood: its silent ranges asked again
@@ -97,7 +91,7 @@ TEST_F(Resume, AKilledInstallerComesBackToItsDownload) {
   OfferInRuntime(world_, big);
   // Every connection stops after 2 MB: more than a checkpoint's worth in
   // all, never the whole package.
-  ASSERT_TRUE(world_.AddFault(HoldRule(kBig, 2000000)));
+  ASSERT_TRUE(world_.AddFault(HoldFault(kBig, 2000000)));
   std::string window = StartInstaller();
   ASSERT_FALSE(window.empty());
   BeginInstall(window);
@@ -125,7 +119,7 @@ TEST_F(Resume, AKilledInstallerComesBackToItsDownload) {
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(screen_.WaitForPixel(window, 60, 352, Blue)) << "no progress page";
   Shot(window, "resumed");
-  EXPECT_GT(WaitForProductStart(), 0) << "the product never started";
+  EXPECT_TRUE(ShotProduct(WaitForProductStart())) << "the product never started";
   EXPECT_EQ(WaitForExit(installer()), 0);
   std::string log = Log();
   size_t resumed = log.find("[INFO] download resumed, task_id=[5793], present=[");

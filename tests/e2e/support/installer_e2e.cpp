@@ -31,6 +31,11 @@ std::string TestName() {
 
 }  // namespace
 
+std::string HoldFault(const std::string& file, int64_t after) {
+  return "{\"file\": \"" + file + "\", \"fault\": \"hold\", \"after\": " + std::to_string(after) +
+         "}";
+}
+
 void InstallerE2e::SetUp() {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
     GTEST_SKIP() << "no display (scripts/test runs this under xvfb-run)";
@@ -56,7 +61,8 @@ void InstallerE2e::SetUp() {
 void InstallerE2e::TearDown() {
   if (scenario_.empty())  // skipped, or no world
     return;
-  KillSandboxProcesses();
+  for (pid_t pid : SandboxProcesses())
+    kill(pid, SIGKILL);
   // The logs stay beside the screenshots, for whoever looks at them.
   std::string folder = std::string(QEL_BUILD_DIR) + "/e2e/" + scenario_ + "/";
   std::filesystem::create_directories(folder);
@@ -130,7 +136,9 @@ void InstallerE2e::BeginInstall(const std::string& window) {
   ASSERT_TRUE(Screen::Click(window, 300, 285));
 }
 
-std::string InstallerE2e::WaitForDialog(pid_t pid, const std::vector<std::string>& known) {
+std::string InstallerE2e::WaitForDialog(pid_t pid,
+                                        const std::vector<std::string>& known,
+                                        const std::string& shot) {
   std::string dialog;
   WaitFor([&] {
     for (const std::string& window : FindWindows("", pid)) {
@@ -140,9 +148,29 @@ std::string InstallerE2e::WaitForDialog(pid_t pid, const std::vector<std::string
     return !dialog.empty();
   });
   EXPECT_NE(dialog, "") << "no dialog shows";
-  if (!dialog.empty())
-    Screen::Raise(dialog);
+  if (dialog.empty())
+    return dialog;
+  Screen::Raise(dialog);
+  Button painted;
+  if (!shot.empty() && screen_.WaitForPrimaryButton(dialog, &painted))
+    Shot(dialog, shot);
   return dialog;
+}
+
+std::string InstallerE2e::ReachTheErrorPage() {
+  EXPECT_TRUE(world_.AddFault(std::string("{\"file\": \"") + kPackage +
+                              "\", \"fault\": \"status\", \"code\": 404}"));
+  std::string window = StartInstaller();
+  if (window.empty())
+    return window;
+  BeginInstall(window);
+  // The warning sign at the page's top left (left of its "!").
+  if (!screen_.WaitForPixel(window, 45, 58, Orange, std::chrono::minutes(3))) {
+    ADD_FAILURE() << "no error page";
+    return "";
+  }
+  Shot(window, "error_page");
+  return window;
 }
 
 void InstallerE2e::ClickPrimary(const std::string& dialog) {
@@ -176,7 +204,8 @@ void InstallerE2e::Shot(const std::string& window, const std::string& name) {
   std::string number = std::to_string(++shots_);
   std::string path = folder + "/" + std::string(2 - std::min<size_t>(2, number.size()), '0') +
                      number + "_" + name + ".png";
-  EXPECT_TRUE(Screen::Shot(window, path)) << "no screenshot " << path;
+  bool made = window.empty() ? screen_.ShotScreen(path) : Screen::Shot(window, path);
+  EXPECT_TRUE(made) << "no screenshot " << path;
 }
 
 std::string InstallerE2e::Log(const std::string& name) const {
@@ -205,6 +234,16 @@ pid_t InstallerE2e::WaitForProductStart(size_t nth, const std::string& starts_lo
   return at == std::string::npos ? 0 : atoi(starts.c_str() + at + 6);
 }
 
+bool InstallerE2e::ShotProduct(pid_t product, const std::string& name) {
+  std::string window;
+  if (product <= 0 ||
+      !WaitFor([&] { return !(window = FindVisible(kProductTitle, product)).empty(); }))
+    return false;
+  Screen::Raise(window);
+  Shot(window, name);
+  return true;
+}
+
 std::vector<std::string> InstallerE2e::BrowserVisits() const {
   std::vector<std::string> visits;
   std::istringstream lines(ReadFile(box_.Path("/browser-visits")));
@@ -214,16 +253,20 @@ std::vector<std::string> InstallerE2e::BrowserVisits() const {
   return visits;
 }
 
-void InstallerE2e::KillSandboxProcesses() {
+std::vector<pid_t> InstallerE2e::SandboxProcesses(const std::string& argument) const {
+  std::vector<pid_t> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos)
       continue;
     std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (!error && exe.rfind(box_.root(), 0) == 0)
-      kill(std::stoi(name), SIGKILL);
+    if (error || exe.rfind(box_.root(), 0) != 0)
+      continue;
+    if (argument.empty() || ReadFile(entry.path() / "cmdline").find(argument) != std::string::npos)
+      found.push_back(std::stoi(name));
   }
+  return found;
 }
 
 }  // namespace e2e

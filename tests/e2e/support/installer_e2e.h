@@ -26,6 +26,10 @@ constexpr const char* kPackage = "vantorix-setup";
 constexpr const char* kProductTitle = "^Vantorix [0-9.]+$";
 constexpr const char* kInstallerTitle = "^Vantorix$";
 
+// The world's fault rule that holds every answer for `file` after its
+// first `after` bytes until released.
+std::string HoldFault(const std::string& file, int64_t after);
+
 // How the window opens: on the start page (the user agrees and clicks
 // Install), or on the progress page, downloading at once.
 enum class Mode { kNormal, kDownloadFirst };
@@ -50,8 +54,14 @@ class InstallerE2e : public ::testing::Test {
   // What a person does to begin: on the start page, ticks the agreement and
   // clicks Install; in download-first mode nothing (it began by itself).
   void BeginInstall(const std::string& window);
-  // A shown window of `pid` that is none of `known` (a new dialog), or "".
-  std::string WaitForDialog(pid_t pid, const std::vector<std::string>& known);
+  // A shown window of `pid` that is none of `known` (a new dialog), or "";
+  // with a `shot` name, in a screenshot once its blue button shows.
+  std::string WaitForDialog(pid_t pid,
+                            const std::vector<std::string>& known,
+                            const std::string& shot = "");
+  // The package cannot be had (the world answers 404): after the download's
+  // attempts, the error page; returns the window, "" when it never shows.
+  std::string ReachTheErrorPage();
   // Clicks a dialog's blue button, or the one beside it (left of it, or
   // below it in a narrow box).
   void ClickPrimary(const std::string& dialog);
@@ -59,7 +69,8 @@ class InstallerE2e : public ::testing::Test {
   // The exit code of `pid` (-1 when it did not end within the limit).
   int WaitForExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(120));
 
-  // build/e2e/<scenario>/NN_<name>.png of the window as it is now.
+  // build/e2e/<scenario>/NN_<name>.png of the window as it is now, or of
+  // the whole screen when `window` is empty.
   void Shot(const std::string& window, const std::string& name);
 
   // The log named `name` in the sandbox's temporary folder.
@@ -71,11 +82,15 @@ class InstallerE2e : public ::testing::Test {
   // started (its window follows), or 0 when it never started that often.
   pid_t WaitForProductStart(size_t nth = 1,
                             const std::string& starts_log = "/var/lib/vantorix/starts.log");
+  // The product's window of process `product` once it shows, in a
+  // screenshot named `name`; false when it never shows.
+  bool ShotProduct(pid_t product, const std::string& name = "product");
   // The addresses the recording browser was asked to open, in order.
   std::vector<std::string> BrowserVisits() const;
-  // Kills every process whose program lives in the sandbox (the installer,
-  // its fork copy, the products it started).
-  void KillSandboxProcesses();
+  // The processes whose programs live in the sandbox (the installer, its
+  // fork copy, the products it started), those with `argument` on their
+  // command line when it is given.
+  std::vector<pid_t> SandboxProcesses(const std::string& argument = "") const;
 
   Mode mode_ = Mode::kNormal;
   std::vector<std::string> configure_;  // more options of configure-installer

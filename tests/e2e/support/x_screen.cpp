@@ -33,6 +33,14 @@ bool Run(const std::string& command) {
   return system(command.c_str()) == 0;
 }
 
+bool ShotArea(const Geometry& g, const std::string& path) {
+  std::string command = BinPath("screen-shot") + " " + Quoted(path) + " " + std::to_string(g.x) +
+                        " " + std::to_string(g.y) + " " + std::to_string(g.width) + " " +
+                        std::to_string(g.height);
+  std::error_code error;
+  return Run(command) && std::filesystem::file_size(path, error) > 1000;
+}
+
 }  // namespace
 
 std::string CommandOutput(const std::string& command) {
@@ -232,12 +240,14 @@ bool Screen::Raise(const std::string& window) {
 }
 
 bool Screen::Shot(const std::string& window, const std::string& path) {
-  Geometry g = GeometryOf(window);
-  std::string command = BinPath("screen-shot") + " " + Quoted(path) + " " + std::to_string(g.x) +
-                        " " + std::to_string(g.y) + " " + std::to_string(g.width) + " " +
-                        std::to_string(g.height);
-  std::error_code error;
-  return Run(command) && std::filesystem::file_size(path, error) > 1000;
+  return ShotArea(GeometryOf(window), path);
+}
+
+bool Screen::ShotScreen(const std::string& path) const {
+  Display* display = connection_->display;
+  int screen = DefaultScreen(display);
+  return ShotArea(Geometry{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)},
+                  path);
 }
 
 }  // namespace e2e

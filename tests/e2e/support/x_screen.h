@@ -90,6 +90,8 @@ class Screen {
   static bool Raise(const std::string& window);
   // The window as it is, as a PNG at `path`.
   static bool Shot(const std::string& window, const std::string& path);
+  // The whole screen, the same way.
+  bool ShotScreen(const std::string& path) const;
 
  private:
   struct Connection;
