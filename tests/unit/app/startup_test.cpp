@@ -310,18 +310,21 @@ TEST_F(StartupTest, ForkModeTakesTheHostValues) {
   EXPECT_TRUE(LoggedLine("[INFO] silent mode"));
 }
 
-// A fork copy runs in a hidden window where there is a display, as its own
-// job where there is none; a silent run never opens a window.
+// A window's fork copy runs in a hidden window where there is a display,
+// as its own job where there is none; the fork copy of a silent run (no
+// host window) and a silent run never open a window.
 TEST_F(StartupTest, WindowOrJobByModeAndDisplay) {
   struct Case {
     std::vector<std::string> args;
     bool display;
     bool window;
   } cases[] = {
-      {{"OnlyForkInstallDependent=1", "HostLang=en"}, true, true},
-      {{"OnlyForkInstallDependent=1", "HostLang=en"}, false, false},
+      {{"OnlyForkInstallDependent=1", "HostLang=en", "HostHwnd=4660"}, true, true},
+      {{"OnlyForkInstallDependent=1", "HostLang=en", "HostHwnd=4660"}, false, false},
+      {{"OnlyForkInstallDependent=1", "HostLang=en", "HostHwnd=0"}, true, false},
+      {{"OnlyForkInstallDependent=1", "HostLang=en"}, true, false},
       {{"Silent=1"}, true, false},
-      {{"Silent=1", "OnlyForkInstallDependent=1"}, true, true},
+      {{"Silent=1", "OnlyForkInstallDependent=1", "HostHwnd=4660"}, true, true},
       {{}, false, true},
   };
   for (const Case& c : cases) {
