@@ -74,14 +74,25 @@ TEST_F(Network, TheDownloadGoesOnWhenTheNetworkComesBack) {
 
 class Resume : public InstallerE2e {
  protected:
+  // The runtime document offers the demo packages again.
+  void ClearRuntime() const {
+    world_http::Request(world_.HttpUrl("/__world/runtime/clear"), "{}");
+  }
   static constexpr const char* kBig = "vantorix-setup-e2e-big";
   void SetUp() override {
     InstallerE2e::SetUp();
+    if (scenario_.empty())  // skipped, or no world
+      return;
+    ClearRuntime();
     world_.Clear(kBig);
   }
   void TearDown() override {
-    world_http::Request(world_.HttpUrl("/__world/runtime/clear"), "{}");
-    world_.Clear(kBig);
+    if (!scenario_.empty()) {
+      ClearRuntime();
+      world_.Clear(kBig);
+      std::error_code error;
+      std::filesystem::remove(world_.root() + kBig, error);
+    }
     InstallerE2e::TearDown();
   }
 };

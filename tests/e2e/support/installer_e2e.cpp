@@ -212,12 +212,6 @@ std::string InstallerE2e::Log(const std::string& name) const {
   return ReadFile(box_.Path("/tmp/Halvern/QEL/" + name));
 }
 
-bool InstallerE2e::WaitForLog(const std::string& text,
-                              const std::string& name,
-                              std::chrono::seconds limit) const {
-  return WaitFor([&] { return Log(name).find(text) != std::string::npos; }, limit);
-}
-
 pid_t InstallerE2e::WaitForProductStart(size_t nth, const std::string& starts_log) {
   std::string path = box_.Path(starts_log);
   std::string starts;
@@ -225,7 +219,7 @@ pid_t InstallerE2e::WaitForProductStart(size_t nth, const std::string& starts_lo
     starts = ReadFile(path);
     return static_cast<size_t>(std::count(starts.begin(), starts.end(), '\n'));
   };
-  if (!WaitFor([&] { return lines() >= nth; }, std::chrono::seconds(180)))
+  if (!WaitFor([&] { return lines() >= nth; }, std::chrono::seconds(120)))
     return 0;
   size_t at = 0;
   for (size_t line = 1; line < nth; ++line)

@@ -67,7 +67,7 @@ class InstallerE2e : public ::testing::Test {
   void ClickPrimary(const std::string& dialog);
   void ClickSecond(const std::string& dialog);
   // The exit code of `pid` (-1 when it did not end within the limit).
-  int WaitForExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(120));
+  int WaitForExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60));
 
   // build/e2e/<scenario>/NN_<name>.png of the window as it is now, or of
   // the whole screen when `window` is empty.
@@ -75,9 +75,6 @@ class InstallerE2e : public ::testing::Test {
 
   // The log named `name` in the sandbox's temporary folder.
   std::string Log(const std::string& name = "hvQEL.log") const;
-  bool WaitForLog(const std::string& text,
-                  const std::string& name = "hvQEL.log",
-                  std::chrono::seconds limit = std::chrono::seconds(120)) const;
   // The pid the product recorded in the `nth` line of `starts_log` when it
   // started (its window follows), or 0 when it never started that often.
   pid_t WaitForProductStart(size_t nth = 1,

@@ -106,9 +106,6 @@ bool Blue(Rgb c) {
 bool Orange(Rgb c) {
   return c.r > 200 && c.g > 100 && c.g < 200 && c.b < 100;
 }
-bool White(Rgb c) {
-  return c.r > 245 && c.g > 245 && c.b > 245;
-}
 bool Red(Rgb c) {
   return c.r > 200 && c.g < 80 && c.b < 80;
 }

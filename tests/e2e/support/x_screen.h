@@ -36,7 +36,6 @@ Geometry GeometryOf(const std::string& window);
 // The colours the skin paints with.
 bool Blue(Rgb c);    // buttons, the ticked box, the progress bar
 bool Orange(Rgb c);  // the warning sign
-bool White(Rgb c);
 bool Red(Rgb c);  // error tips
 
 // A button found on a window: its box in window coordinates.
