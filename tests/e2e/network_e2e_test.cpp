@@ -75,9 +75,7 @@ TEST_F(Network, TheDownloadGoesOnWhenTheNetworkComesBack) {
 class Resume : public InstallerE2e {
  protected:
   // The runtime document offers the demo packages again.
-  void ClearRuntime() const {
-    world_http::Request(world_.HttpUrl("/__world/runtime/clear"), "{}");
-  }
+  void ClearRuntime() const { world_http::Request(world_.HttpUrl("/__world/runtime/clear"), "{}"); }
   static constexpr const char* kBig = "vantorix-setup-e2e-big";
   void SetUp() override {
     InstallerE2e::SetUp();
