@@ -3,11 +3,13 @@
 // support ticket goes out with the contact and the remark typed in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/support/installer_e2e.h"
 #include "foundation/json_object.h"
+#include "integration/installer/run_tool.h"
 #include "support/wait_for.h"
 
 namespace e2e {
@@ -71,6 +73,15 @@ TEST_F(ErrorPage, OpensTheHelpAndPackagePagesAndSendsATicket) {
   EXPECT_NE(contents.find(remark), std::string::npos) << contents;
   EXPECT_NE(contents.find("download error_code=[ 5 ]"), std::string::npos) << contents;
   EXPECT_EQ(ticket.Child("attachment").ArraySize(), static_cast<int>(uploads.size()));
+  // And as the world tells it.
+  std::string world = std::filesystem::path(QEL_CONFIGURE_INSTALLER).parent_path() / "world.py";
+  ToolResult reported =
+      RunTool({"python3", world, "reported", "--state", getenv("QEL_WORLD_STATE")});
+  EXPECT_NE(reported.out.find("ticket: title=QEL Install Failed email=" + contact +
+                              " attachments=" + std::to_string(uploads.size()) +
+                              " contents=download error_code=[ 5 ]"),
+            std::string::npos)
+      << reported.out << reported.err;
 }
 
 }  // namespace
