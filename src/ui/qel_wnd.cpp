@@ -70,6 +70,10 @@ HWND QelWnd::CreateMain(const std::string& title, bool hidden) {
 }
 
 void QelWnd::BringToFront() {
+  // A fork copy's window has the class and title of its host's and stays
+  // hidden: a second installer that finds it instead brings up nothing.
+  if (mgr_.fork_mode())
+    return;
   if (tray_ && tray_->added()) {
     RestoreFromTray();
     return;

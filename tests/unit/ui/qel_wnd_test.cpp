@@ -378,8 +378,8 @@ TEST_F(WindowTest, TheLanguageListNamesEveryLanguageInItsOwnScript) {
   combo->CloseDropDown();
 }
 
-// A fork copy that is done starts the companion, unless the installer that
-// handed it over still has its window.
+// A fork copy's window stays hidden; when it is done it starts the
+// companion, unless the installer that handed it over still has its window.
 TEST_F(WindowTest, AForkCopyStartsTheCompanionOnlyWithoutItsHost) {
   fork_mode_ = true;
   DependentItem companion = Dependent("10819");
@@ -400,6 +400,10 @@ TEST_F(WindowTest, AForkCopyStartsTheCompanionOnlyWithoutItsHost) {
     };
     launches_.clear();
     Open(false);
+    // What a second copy of the installer posts to the window it finds by
+    // class and title, which may be this hidden one.
+    window_->SendMessage(WM_COMMAND, ID_TRAY_OPEN);
+    EXPECT_FALSE(window_->IsWindowVisible());
     window_->PostMessage(WM_INSTALL_SUCCESS);
     EXPECT_TRUE(RunUntilExit());
     bool started =
