@@ -105,6 +105,9 @@ class GtkNativeWindow : public NativeWindow {
         gtk_window_present(GTK_WINDOW(window_));
     } else {
       gtk_widget_hide(window_);
+      // Off the screen at once: a caller that goes on to wait on this thread
+      // (a product just started, a report being sent) must not leave it up.
+      gdk_display_flush(gtk_widget_get_display(window_));
     }
   }
 

@@ -44,6 +44,8 @@ TEST_F(InstallerWindow, InstallsTheProductAndStartsIt) {
   pid_t product = WaitForProductStart();
   ASSERT_GT(product, 0) << "the product never started";
   ASSERT_TRUE(ShotProduct(product)) << "the product's window never showed";
+  // The installer's window went before the product came.
+  EXPECT_EQ(FindVisible(kInstallerTitle, installer()), "");
   EXPECT_EQ(WaitForExit(installer()), 0);
   std::string starts = ReadFile(box_.Path("/var/lib/vantorix/starts.log"));
   EXPECT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
