@@ -134,6 +134,9 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::string ChooseStorageFolder(const std::string& brand) const;
   std::string GetCustomInstallPath() const;
   bool CheckInstallSpace(const std::string& folder, bool include_installation) const;
+  // What the installation in `folder` needs and what its volume has free;
+  // false when the free space cannot be read.
+  bool GetInstallSpace(const std::string& folder, int64_t* required, int64_t* available) const;
   // Whether a file can be made in `folder`, on the orchestrator's volumes;
   // for a folder not made yet, in its nearest existing parent.
   bool IsFolderWritable(const std::string& folder) const;

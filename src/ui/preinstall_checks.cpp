@@ -106,12 +106,7 @@ bool PreInstallChecks::CheckRunning() {
   if (path.empty() || !GetRunningProcesses(path, &running))
     return false;
   telemetry_.ReportPop("process_detected");
-  std::string name(FileNameOf(WithoutTrailingSlash(path)));
-  MessageBoxParams params =
-      WideBox(kBoxIconWarning, FormatLangText(Text("product_is_running_tip"), {name}),
-              Text("privacy_running_close"));
-  params.second_text = Text("privacy_running_continue");
-  int result = host_.ShowBox(std::move(params));
+  int result = AskToCloseRunning(path);
   if (result == kBoxSecond) {
     telemetry_.ReportClick("process_detected", "manual_close", 0);
     return true;
@@ -124,6 +119,15 @@ bool PreInstallChecks::CheckRunning() {
   telemetry_.ReportClick("process_detected", "auto_close", 0);
   TerminateAllRunningProcesses(running);
   return false;
+}
+
+int PreInstallChecks::AskToCloseRunning(const std::string& path) {
+  std::string name(FileNameOf(WithoutTrailingSlash(path)));
+  MessageBoxParams params =
+      WideBox(kBoxIconWarning, FormatLangText(Text("product_is_running_tip"), {name}),
+              Text("privacy_running_close"));
+  params.second_text = Text("privacy_running_continue");
+  return host_.ShowBox(std::move(params));
 }
 
 bool PreInstallChecks::CheckInstalledVersion() {

@@ -46,6 +46,9 @@ class PreInstallChecks {
   bool Run();
   // True when a copy of the installed product runs and the user stops here.
   bool CheckRunning();
+  // Asks the user about the running copies of the product at `path`: the
+  // box's MessageBoxResult (primary closes them, second: closed by hand).
+  int AskToCloseRunning(const std::string& path);
   // False when the user declines to cover the same or a newer version.
   bool CheckInstalledVersion();
   // False (after telling the user) for a refused administrator path.

@@ -17,8 +17,8 @@
 
 namespace {
 
-// Wakes the UI thread's wait for the preparation at its end.
-constexpr uint64_t kPrepareWaitTimer = 1;
+// Wakes the UI thread's wait for a worker at its end.
+constexpr uint64_t kServeWaitTimer = 1;
 
 }  // namespace
 
@@ -39,6 +39,8 @@ void QelWnd::StartDownloadThread() {
   download_thread_ = std::thread([this] {
     DownloadThread();
     download_thread_done_ = true;
+    // Wakes a wait of the UI thread.
+    bridge_.Post([] {});
   });
 }
 
@@ -51,24 +53,30 @@ bool QelWnd::WaitForPrepare(int ms) {
                           [this] { return prepare_done_.load() || closing(); });
   }
   // The preparation reaches the controls through this thread: the wait
-  // serves the loop, and the preparation's end or the timer wakes it.
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  ::SetTimer(GetHWND(), kPrepareWaitTimer, static_cast<UINT>(ms));
-  bool quit = false;
-  int code = 0;
+  // serves the loop.
   waiting_for_prepare_ = true;
-  quit = RunNestedLoop(
-      [&] { return prepare_done_ || closing() || std::chrono::steady_clock::now() >= until; },
-      &code);
+  ServeUntil([this] { return prepare_done_.load(); }, ms);
   waiting_for_prepare_ = false;
-  ::KillTimer(GetHWND(), kPrepareWaitTimer);
+  return prepare_done_;
+}
+
+bool QelWnd::ServeUntil(const std::function<bool()>& done, int ms) {
+  // The worker's end or the timer wakes the loop.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  ::SetTimer(GetHWND(), kServeWaitTimer, static_cast<UINT>(ms));
+  int code = 0;
+  bool quit = RunNestedLoop(
+      [&] { return done() || closing() || std::chrono::steady_clock::now() >= until; }, &code);
+  ::KillTimer(GetHWND(), kServeWaitTimer);
   if (quit)
     PostQuitMessage(code);
-  return prepare_done_;
+  return done();
 }
 
 void QelWnd::PrepareThread() {
   mgr_.PrepareDown();
+  if (mgr_.IsPrivacyMode())
+    Prepare_PrivacyMode();
   bridge_.Run([this] { FilterLanglist(mgr_.GetLanguageList()); });
   mgr_.InitAnalytics();
   if (!closing()) {
@@ -172,8 +180,12 @@ void QelWnd::InstallThread() {
       Sleep(100);
       continue;
     }
-    if (mgr_.IsInstallAllowed() && mgr_.InstallTask(0) && mgr_.InstallTask(1) &&
-        mgr_.InstallTask(2)) {
+    bool confirming = mgr_.IsPrivacyMode() && mgr_.config().InstallationConfirmation == "1" &&
+                      !mgr_.confirmation_done() && mgr_.IsInstallAllowed();
+    if (confirming && !path_dialog_open_ && progress_.IsInstallPhase())
+      ShowInstallConfirmationDlg();
+    if (!path_dialog_open_ && mgr_.IsInstallAllowed() && mgr_.InstallTask(0) &&
+        mgr_.InstallTask(1) && mgr_.InstallTask(2)) {
       if (closing())
         break;
       mgr_.run_state().DeleteRunConfig();
@@ -204,7 +216,16 @@ void QelWnd::OnInstallSuccess() {
   RemoveTrayIcon();
   if (auto* bar = FindControl<CProgressUI>("progress_download"))
     bar->SetValue(100);
-  ExecuteRunProduct();
+  if (!mgr_.IsPrivacyMode()) {
+    ExecuteRunProduct();
+    return;
+  }
+  // The product opens where its deep link points; no final page.
+  ShowWindow(false, false);
+  HideMask();
+  if (mgr_.StartupProduct())
+    mgr_.OpenInstallPage();
+  Exit(kCloseSuccess);
 }
 
 void QelWnd::JoinWorkers() {
