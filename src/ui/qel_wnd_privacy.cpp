@@ -27,6 +27,7 @@ constexpr uint32_t kSpaceShortColor = 0xFFFF0000;
 constexpr int kAreaClosedHeight = 400;
 constexpr int kAreaOpenHeight = 456;
 constexpr int kRunningRecheckMs = 2000;
+constexpr int kArrowLeft = 580;  // where the skin puts the area's arrows
 
 // What the install area shows only while it is open.
 constexpr const char* kAreaControls[] = {
@@ -83,6 +84,11 @@ void QelWnd::InitWindow_PrivacyMode() {
 void QelWnd::InitDownloadPageControls_PrivacyMode() {
   SetControlText("btn_settingPrivacy", language_.GetLangText("Btn_Modify"));
   SetControlVisible("btn_settingPrivacy", true);
+  if (CControlUI* settings = FindControl("btn_settingPrivacy")) {
+    // The text ends before the arrow, in any language.
+    int width = settings->MeasureTextSize().cx + 4;
+    settings->SetPos(RECT{kArrowLeft - 4 - width, 374, kArrowLeft - 4, 394});
+  }
   SetControlVisible("btn_downIconPrivacy", true);
   SetControlVisible("btn_upIconPrivacy", false);
   SetControlText("lbl_install_path_download", language_.GetLangText("Lbl_InstallFolder"));

@@ -3,106 +3,22 @@
 // reports lead to, and its shutdown.
 #include "ui/qel_wnd.h"
 
-#include <chrono>
 #include <thread>
 
+#include "main_window_fixture.h"
 #include "toolkit/combo.h"
 #include "toolkit/edit.h"
 #include "ui/tray_icon.h"
-#include "ui_test_util.h"
-#include "unit/install/orchestrator_fixture.h"
 
 namespace {
 
-class WindowTest : public OrchestratorTest, public UiDriver {
+class WindowTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    backend_ = SetUpUi();
-    ASSERT_NE(backend_, nullptr);
-    ASSERT_TRUE(language_.LoadLangText(ReadTestFile(QEL_LANG_XML), "Halvern"));
+    MainWindowTest::SetUp();
     config_.PrivacyPost = "0";
-    config_.Url_License = "https://pages.example/license.html";
-    run_state_.install_path = Root(1);
-    customize_ = [this](QelMgrServices& s) {
-      s.launch = [this](const DesktopLaunch& launch) {
-        launches_.push_back(launch.argv);
-        return DesktopLaunchResult{};
-      };
-    };
-  }
-  void TearDown() override {
-    polls_.clear();
-    // A window still open ends as the program would: its quit is taken
-    // here, so that it does not end the next test's loop.
-    if (window_ && !window_->closing()) {
-      window_->PostMessage(WM_APP_EXIT);
-      EXPECT_TRUE(RunUntilExit());
-    }
-    window_.reset();
   }
 
-  QelWnd& Open(bool visible = true) {
-    Make();
-    window_ = std::make_unique<QelWnd>(*mgr_, language_, telemetry_);
-    WindowTimings timings;
-    timings.install_watch_floor_ms = 20;
-    timings.install_watch_step_ms = 1;
-    timings.retry_delay_divisor = 100;
-    timings.success_pause_ms = 0;
-    window_->set_timings(timings);
-    EXPECT_NE(window_->CreateMain("Vantorix", !visible), 0u);
-    return *window_;
-  }
-
-  // Serves the loop until `reached`; a bound only for a hang.
-  bool RunUntil(const std::function<bool()>& reached) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!reached()) {
-      if (std::chrono::steady_clock::now() > give_up)
-        return false;
-      PumpPendingMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  void Pump() {
-    for (int i = 0; i < 20; ++i)
-      PumpPendingMessages();
-  }
-  // Once a window of `class_name` opens, `act` runs on it (inside its loop).
-  void WhenOpen(const char* class_name, std::function<void(WindowImplBase&)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, class_name, act, weak = std::weak_ptr<std::function<void()>>(poll)] {
-      if (WindowImplBase* box = backend_->OpenWindow(class_name)) {
-        opened_.push_back(class_name);
-        act(*box);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (auto again = weak.lock())
-        PostToUiThread(*again);
-    };
-    polls_.push_back(poll);
-    PostToUiThread(*poll);
-  }
-  // Once a window of `class_name` opens, clicks its control `button`.
-  void WhenOpen(const char* class_name, const char* button) {
-    WhenOpen(class_name, [button](WindowImplBase& box) { Click(box, button); });
-  }
-  // Clicks `control` and answers the box it opens with `button`; the
-  // watch for the box ends with the click.
-  void ClickAnswering(const char* control, const char* box, const char* button) {
-    WhenOpen(box, button);
-    Click(*window_, control);
-    polls_.clear();
-  }
-  // Serves the loop until the window asked it to end.
-  bool RunUntilExit() {
-    bool quit = false;
-    int code = -1;
-    quit = RunNestedLoop([] { return false; }, &code);
-    return quit && code == 0;
-  }
   void Agree() {
     auto* agree = window_->FindControl<CCheckBoxUI>("cbx_agree");
     ASSERT_NE(agree, nullptr);
@@ -117,19 +33,6 @@ class WindowTest : public OrchestratorTest, public UiDriver {
     ASSERT_TRUE(RunUntil([this] { return engine_.adds.size() >= 1; }));
     ASSERT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
   }
-  bool Prepared() const { return mgr_ && !mgr_->packages().empty(); }
-  const PackageTask& Product() {
-    PackageTask* task = mgr_->FindPackage(5793);
-    EXPECT_NE(task, nullptr);
-    return *task;
-  }
-
-  ScriptedBackend* backend_ = nullptr;
-  LanguageTable language_{0x0409, 0x0409};
-  std::unique_ptr<QelWnd> window_;
-  std::vector<std::vector<std::string>> launches_;
-  std::vector<std::string> opened_;
-  std::vector<std::shared_ptr<std::function<void()>>> polls_;
 };
 
 }  // namespace
