@@ -102,23 +102,31 @@ bool PreInstallChecks::CreateInstallFolder() {
 
 bool PreInstallChecks::CheckRunning() {
   std::string path = mgr_.InstalledExecutable();
+  // A copy the user closes by hand stops the chain: the next click checks
+  // again.
+  return !path.empty() && HandleRunning(path, false) == Running::kKept;
+}
+
+PreInstallChecks::Running PreInstallChecks::HandleRunning(const std::string& path, bool silent) {
   RunningProcesses running;
-  if (path.empty() || !GetRunningProcesses(path, &running))
-    return false;
+  if (!GetRunningProcesses(path, &running))
+    return Running::kNone;
   telemetry_.ReportPop("process_detected");
-  int result = AskToCloseRunning(path);
-  if (result == kBoxSecond) {
-    telemetry_.ReportClick("process_detected", "manual_close", 0);
-    return true;
-  }
-  if (result != kBoxPrimary) {
-    // Nobody agreed to end the user's program: stop and ask again next time.
-    LOG_INFO("[INFO] running product box closed, nothing terminated.");
-    return true;
+  if (!silent) {
+    int result = AskToCloseRunning(path);
+    if (result == kBoxSecond) {
+      telemetry_.ReportClick("process_detected", "manual_close", 0);
+      return Running::kKept;
+    }
+    if (result != kBoxPrimary) {
+      // Nobody agreed to end the user's program: ask again next time.
+      LOG_INFO("[INFO] running product box closed, nothing terminated.");
+      return Running::kKept;
+    }
   }
   telemetry_.ReportClick("process_detected", "auto_close", 0);
   TerminateAllRunningProcesses(running);
-  return false;
+  return Running::kEnded;
 }
 
 int PreInstallChecks::AskToCloseRunning(const std::string& path) {

@@ -71,8 +71,9 @@ struct WindowTimings {
   int install_watch_floor_ms = 1000;  // the watch's pause without retries
   int install_watch_step_ms = 200;    // added per retry spent
   int install_watch_cap_ms = 5000;
-  int retry_delay_divisor = 1;  // install retry delays are divided by it
-  int success_pause_ms = 1000;  // after the product started
+  int retry_delay_divisor = 1;    // install retry delays are divided by it
+  int success_pause_ms = 1000;    // after the product started
+  int running_recheck_ms = 2000;  // download-first: a product closed by hand
 };
 
 class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost {

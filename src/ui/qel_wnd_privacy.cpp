@@ -10,7 +10,6 @@
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "install/qel_mgr.h"
-#include "install/running_processes.h"
 #include "telemetry/window_telemetry.h"
 #include "toolkit/label.h"
 #include "toolkit/message_loop.h"
@@ -26,7 +25,6 @@ constexpr uint32_t kSpaceEnoughColor = 0xFF7A7B7F;
 constexpr uint32_t kSpaceShortColor = 0xFFFF0000;
 constexpr int kAreaClosedHeight = 400;
 constexpr int kAreaOpenHeight = 456;
-constexpr int kRunningRecheckMs = 2000;
 constexpr int kArrowLeft = 580;  // where the skin puts the area's arrows
 
 // What the install area shows only while it is open.
@@ -242,7 +240,7 @@ void QelWnd::LockInstallPhase() {
 void QelWnd::Prepare_PrivacyMode() {
   std::string path = mgr_.InstalledExecutable();
   while (!path.empty() && !closing() && !CheckAndHandleRunningProcess_PrivacyMode(path, false)) {
-    if (!Sleep(kRunningRecheckMs))
+    if (!Sleep(timings_.running_recheck_ms))
       return;
   }
   if (closing())
@@ -256,25 +254,8 @@ void QelWnd::Prepare_PrivacyMode() {
 bool QelWnd::CheckAndHandleRunningProcess_PrivacyMode(const std::string& path, bool silent) {
   if (mgr_.config().AllowRunTimeInstall == "1")
     return true;
-  RunningProcesses running;
-  if (!GetRunningProcesses(path, &running))
-    return true;
-  telemetry_.ReportPop("process_detected");
-  if (!silent) {
-    int result = checks_.AskToCloseRunning(path);
-    if (result == kBoxSecond) {
-      telemetry_.ReportClick("process_detected", "manual_close", 0);
-      return false;
-    }
-    if (result != kBoxPrimary) {
-      // Nobody agreed to end the user's program: ask again later.
-      LOG_INFO("[INFO] running product box closed, nothing terminated.");
-      return false;
-    }
-  }
-  telemetry_.ReportClick("process_detected", "auto_close", 0);
-  TerminateAllRunningProcesses(running);
-  return true;
+  // Kept: the caller checks again a little later.
+  return checks_.HandleRunning(path, silent) != PreInstallChecks::Running::kKept;
 }
 
 void QelWnd::ShowInstallConfirmationDlg() {

@@ -4,6 +4,7 @@
 #ifndef QEL_TESTS_UNIT_UI_MAIN_WINDOW_FIXTURE_H_
 #define QEL_TESTS_UNIT_UI_MAIN_WINDOW_FIXTURE_H_
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -55,6 +56,7 @@ class MainWindowTest : public OrchestratorTest, public UiDriver {
     timings.install_watch_step_ms = 1;
     timings.retry_delay_divisor = 100;
     timings.success_pause_ms = 0;
+    timings.running_recheck_ms = 20;
     window_->set_timings(timings);
     EXPECT_NE(window_->CreateMain("Vantorix", !visible), 0u);
     return *window_;
@@ -80,8 +82,10 @@ class MainWindowTest : public OrchestratorTest, public UiDriver {
     auto poll = std::make_shared<Poll>();
     poll->look = [this, class_name, act, self = poll.get()] {
       WindowImplBase* box = backend_->OpenWindow(class_name);
-      if (!box)
+      // A box answered before may not have closed yet.
+      if (!box || std::find(answered_.begin(), answered_.end(), box->GetHWND()) != answered_.end())
         return;
+      answered_.push_back(box->GetHWND());
       self->done = true;
       opened_.push_back(class_name);
       act(*box);
@@ -141,6 +145,7 @@ class MainWindowTest : public OrchestratorTest, public UiDriver {
     bool done = false;
   };
   std::vector<std::shared_ptr<Poll>> polls_;
+  std::vector<HWND> answered_;
   std::thread ticker_;
   std::atomic<bool> stop_ticker_{false};
 };

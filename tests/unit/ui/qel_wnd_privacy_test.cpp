@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "main_window_fixture.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "support/wait_for.h"
 #include "ui/lang_format.h"
 #include "ui/mask_wnd.h"
 #include "ui/tray_icon.h"
@@ -141,6 +144,41 @@ TEST_F(PrivacyWindowTest, WithoutThePrivacyPostKeyTheWindowOpensDownloading) {
   EXPECT_EQ(Place(Mask(), "btn_minimal").left, 536);
   ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
   SaveShotWithMask("progress_closed");
+}
+
+TEST_F(PrivacyWindowTest, ARunningProductIsAskedAboutUntilItEndsBeforeTheDownload) {
+  // The installed product runs from the folder its record names.
+  std::string folder = box_.Path("/opt/Acme/Vantorix/");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file("/bin/sleep", folder + "vantorix");
+  RegKey key;
+  ASSERT_TRUE(key.Create(RegRoot::kLocalMachine, "Software\\Acme\\Vantorix", RegView::k64));
+  ASSERT_TRUE(key.WriteDword("PID", 5793));
+  ASSERT_TRUE(key.WriteString("InstallInfo", "x"));
+  ASSERT_TRUE(key.WriteString("InstallName", folder + "vantorix"));
+  pid_t pid = 0;
+  int error = 0;
+  ASSERT_TRUE(SpawnProcess({folder + "vantorix", "60"}, {}, &pid, &error)) << error;
+  ASSERT_TRUE(WaitFor([&] {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) ==
+           folder + "vantorix";
+  }));
+  // "I Closed It, Continue" while it still runs asks again; then "Close
+  // Automatically".
+  WhenOpen("qel_messagebox", [this](WindowImplBase& box) {
+    EXPECT_TRUE(engine_.adds.empty());
+    Click(box, "btn_cancel");
+    WhenOpen("qel_messagebox", "btn_ok");
+  });
+  OpenDownloading();
+  polls_.clear();
+  EXPECT_EQ(opened_, (std::vector<std::string>{"qel_messagebox", "qel_messagebox"}));
+  EXPECT_EQ(telemetry_.Clicks(), (std::vector<std::string>{"process_detected/manual_close",
+                                                           "process_detected/auto_close"}));
+  int code = -1;
+  EXPECT_EQ(WaitProcess(pid, -1, &code), WaitResult::kExited);
+  EXPECT_EQ(code, 128 + 15);
 }
 
 TEST_F(PrivacyWindowTest, TheSettingsTextRemembersTheAreaTheArrowsOnlyShowIt) {
