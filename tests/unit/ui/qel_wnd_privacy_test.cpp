@@ -60,10 +60,11 @@ class PrivacyWindowTest : public MainWindowTest {
     return FormatLangText(language_.GetLangText("privacy_spaceinfo"),
                           {FormatDiskSize(required), FormatDiskSize(available)});
   }
-  bool Clicked(const std::string& click) {
+  long ClickCount(const std::string& click) {
     std::vector<std::string> clicks = telemetry_.Clicks();
-    return std::find(clicks.begin(), clicks.end(), click) != clicks.end();
+    return std::count(clicks.begin(), clicks.end(), click);
   }
+  bool Clicked(const std::string& click) { return ClickCount(click) > 0; }
   // Passes of the install watch that began after this call: each takes a
   // queued retry back to the engine.
   void WatchPasses(int count) {
@@ -384,27 +385,61 @@ TEST_F(PrivacyWindowTest, LeavingBeforeTheInstallationAsksAndExitEndsTheRun) {
   }
 }
 
-TEST_F(PrivacyWindowTest, TheCancelQuestionClosesItselfWhenTheInstallationBegins) {
+TEST_F(PrivacyWindowTest, AnInstallationThatBeganUnderTheCancelQuestionGoesOn) {
+  struct Case {
+    const char* name;
+    const char* button;  // null: the box is left alone
+  } cases[] = {{"left open: it closes itself", nullptr},
+               {"exit chosen before it closed itself", "btn_gray"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDownloading();
+    Report(20);
+    engine_.removes.clear();
+    long stayed = ClickCount("stop_downloading/stop_downloading_no");
+    WhenOpen("qel_messagebox", [this, &c](WindowImplBase& box) {
+      if (!c.button)
+        SaveShot(box, "privacy/cancel_box");
+      // The orchestrator reports from its own thread.
+      std::thread report([this] { window_->OnProgress(100, 50, 1, 1); });
+      report.join();
+      if (c.button)
+        Click(box, c.button);
+    });
+    // The click returns once the box is gone.
+    Click(Mask(), "btn_close");
+    polls_.clear();
+    EXPECT_EQ(opened_, std::vector<std::string>{"qel_messagebox"});
+    EXPECT_EQ(ClickCount("stop_downloading/stop_downloading_no") - stayed, c.button ? 0 : 1);
+    EXPECT_FALSE(Clicked("stop_downloading/stop_downloading_yes"));
+    EXPECT_FALSE(window_->closing());
+    EXPECT_TRUE(engine_.removes.empty());
+    EXPECT_TRUE(window_->IsWindowVisible());
+    // From now on only minimise is offered.
+    Pump();
+    EXPECT_FALSE(Visible(Mask(), "btn_close"));
+    EXPECT_EQ(Place(Mask(), "btn_minimal").left, 568);
+    window_->PostMessage(WM_APP_EXIT);
+    EXPECT_TRUE(RunUntilExit());
+    window_.reset();
+    opened_.clear();
+  }
+}
+
+TEST_F(PrivacyWindowTest, AResumedDownloadKeepsItsFolder) {
+  std::string file = box_.Path("/state/QEL_DOWNTASK_5793.xml");
+  std::filesystem::create_directories(box_.Path("/state"));
+  run_state_.Configure(file, false);
+  run_state_.status = "1";
+  run_state_.install_path = Root(2) + "Chosen/";
+  run_state_.WriteRunConfig();
+  run_state_.ReadRunConfig();
+  ASSERT_TRUE(run_state_.resumed());
   OpenDownloading();
-  Report(20);
-  WhenOpen("qel_messagebox", [this](WindowImplBase& box) {
-    SaveShot(box, "privacy/cancel_box");
-    // The orchestrator reports from its own thread.
-    std::thread report([this] { window_->OnProgress(100, 50, 1, 1); });
-    report.join();
-  });
-  Click(Mask(), "btn_close");
-  polls_.clear();
-  // The click returns once the box is gone: it answered "continue".
-  EXPECT_EQ(opened_, std::vector<std::string>{"qel_messagebox"});
-  EXPECT_TRUE(Clicked("stop_downloading/stop_downloading_no"));
-  EXPECT_FALSE(Clicked("stop_downloading/stop_downloading_yes"));
-  EXPECT_FALSE(window_->closing());
-  EXPECT_TRUE(engine_.removes.empty());
-  // From now on only minimise is offered.
-  Pump();
-  EXPECT_FALSE(Visible(Mask(), "btn_close"));
-  EXPECT_EQ(Place(Mask(), "btn_minimal").left, 568);
+  EXPECT_EQ(run_state_.install_path, Root(2) + "Chosen/");
+  EXPECT_EQ(window_->FindControl("edit_install_path_download")->GetText(),
+            Root(2) + "Chosen/Acme/Vantorix/");
+  EXPECT_EQ(Product().installFolder, Root(2) + "Chosen/Acme/Vantorix/");
 }
 
 TEST_F(PrivacyWindowTest, OnceTheInstallationBeganClosingHidesAndTheFolderStays) {
