@@ -5,6 +5,7 @@
 
 #include "foundation/log.h"
 #include "toolkit/frame_painter.h"
+#include "toolkit/offscreen_web_view.h"
 #include "toolkit/shadow.h"
 #include "toolkit/window.h"
 
@@ -102,6 +103,8 @@ RECT OffscreenWindow::GetWorkArea() const {
 }
 
 std::unique_ptr<NativeChild> OffscreenWindow::CreateChild(NativeChildKind kind) {
+  if (kind == NativeChildKind::kWebView)
+    return std::make_unique<OffscreenWebView>();
   auto child = std::make_unique<OffscreenChild>(kind);
   last_child_ = child.get();
   return child;

@@ -338,6 +338,12 @@ void CPaintManagerUI::UpdateLayout() {
                 xy.y + (root_->GetFixedHeight() ? root_->GetFixedHeight() : size.cy)};
   }
   root_->SetItemRect(rect);
+  for (size_t i = 0; i < layout_watches_.size(); ++i)
+    layout_watches_[i].second();
+}
+
+void CPaintManagerUI::WatchLayout(CControlUI* control, std::function<void()> watch) {
+  layout_watches_.emplace_back(control, std::move(watch));
 }
 
 void CPaintManagerUI::Paint(cairo_t* cr, const RECT& dirty) {
@@ -378,6 +384,7 @@ void CPaintManagerUI::ReapControl(CControlUI* control) {
   if (IsAncestorOrSelf(control, focus_))
     focus_ = nullptr;
   KillTimer(control);
+  std::erase_if(layout_watches_, [control](const auto& watch) { return watch.first == control; });
   NeedLayout();
 }
 

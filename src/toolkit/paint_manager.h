@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,6 +107,9 @@ class CPaintManagerUI {
   void NeedLayout();
   // Lays the tree out now if anything changed.
   void UpdateLayout();
+  // `watch` runs after every layout while `control` lives: a native child
+  // follows its control's place and visibility this way.
+  void WatchLayout(CControlUI* control, std::function<void()> watch);
 
   CControlUI* GetFocus() const { return focus_; }
   void SetFocus(CControlUI* control);
@@ -145,6 +149,7 @@ class CPaintManagerUI {
   std::vector<IMessageFilterUI*> pre_filters_;
   std::vector<IMessageFilterUI*> filters_;
   std::vector<ControlTimer> timers_;
+  std::vector<std::pair<CControlUI*, std::function<void()>>> layout_watches_;
   uint64_t next_timer_ = kControlTimerBase;
   CControlUI* hot_ = nullptr;
   CControlUI* capture_ = nullptr;

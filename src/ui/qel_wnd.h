@@ -23,6 +23,7 @@
 #include "ui/preinstall_checks.h"
 #include "ui/progress_model.h"
 #include "ui/ui_bridge.h"
+#include "ui/web_browser_ex.h"
 
 class CMaskWnd;
 class LanguageTable;
@@ -73,7 +74,10 @@ struct WindowTimings {
   int success_pause_ms = 1000;  // after the product started
 };
 
-class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost {
+class QelWnd : public CDialogWnd,
+               public QelNotifyHandler,
+               public PreInstallHost,
+               public IWebBrowserEventHandler {
  public:
   QelWnd(QelMgr& mgr, LanguageTable& language, IWindowTelemetry& telemetry);
   ~QelWnd() override;
@@ -99,6 +103,10 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void OnProgress(uint64_t total, uint64_t downloaded, int32_t count, int32_t active) override;
   void OnInstall(const PackageTask& task, int code) override;
 
+  // IWebBrowserEventHandler: the banner's loads.
+  void NavigateError(CWebBrowserExUI* browser, const std::string& url) override;
+  void DocumentComplete(CWebBrowserExUI* browser, const std::string& url) override;
+
   // PreInstallHost (UI thread, or a worker through the bridge).
   int ShowBox(MessageBoxParams params) override;
   void OnInstallFolderChanged() override;
@@ -114,6 +122,7 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   bool closing() const { return bridge_.closing(); }
   int progress_shown() const { return progress_shown_.load(); }
   int install_percent() const { return install_percent_.load(); }
+  bool download_thread_done() const { return download_thread_done_.load(); }
   TrayIcon* tray() const { return tray_.get(); }
 
  protected:
@@ -185,6 +194,15 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   // Waits `ms` unless the window closes first; false when it closed.
   bool Sleep(int ms);
 
+  // qel_wnd_banner.cpp
+  void InitWebPanels();
+  void StartBannerEarly();
+  void LoadBanner(const std::string& url);
+  void SettleBanner();
+  void ShowBanner();
+  void OnBannerLoad();
+  void OnBannerShow();
+
   // qel_wnd_threads.cpp
   void StartPrepareThread();
   void StartDownloadThread();
@@ -222,6 +240,7 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   // Shared with the workers.
   std::atomic<bool> banner_ready_{false};
   std::atomic<bool> banner_absent_{false};
+  std::atomic<bool> early_banner_started_{false};
   std::atomic<int> progress_shown_{0};
   std::atomic<int> install_percent_{0};
   std::atomic<bool> prepare_done_{false};

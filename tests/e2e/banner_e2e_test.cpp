@@ -1,0 +1,290 @@
+// The web panels on the real web view, under a display (Xvfb in CI) and
+// against the test world's pages (testing/world/pages): the banner page and
+// the installer talk through the bridge both ways, a page's request for a
+// local file is refused, and a link to another site never loads in the
+// view. Then the installer itself: its progress page shows the world's
+// banner, which hears that it shows. What the pages saw, they report to the
+// world's journal; screenshots stay in build/e2e/banner/.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <strings.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "integration/installer/run_tool.h"
+#include "support/service_world.h"
+#include "support/sysroot.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "support/world.h"
+#include "toolkit/gtk_backend.h"
+#include "toolkit/message_loop.h"
+#include "ui/dialog_wnd.h"
+#include "ui/web_browser_ex.h"
+#include "unit/ui/skin_setup.h"
+
+namespace {
+
+const std::string kShots = std::string(QEL_BUILD_DIR) + "/e2e/banner/";
+
+// What a page reported to the world: the texts of kind `kind` in order.
+std::vector<std::string> Reported(const ServiceWorld& world, const std::string& kind) {
+  std::vector<std::string> texts;
+  for (const ServiceRequest& request : world.Journal()) {
+    if (request.path == "/pages/event" && ServiceWorld::QueryValue(request.query, "kind") == kind)
+      texts.push_back(ServiceWorld::QueryValue(request.query, "text"));
+  }
+  return texts;
+}
+
+// Serves the UI loop (ours and GTK's) until `done` holds.
+bool RunLoopUntil(const std::function<bool()>& done) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up)
+      return false;
+    PumpPendingMessages();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+  return true;
+}
+
+// A real click at a screen point.
+bool ClickAt(int x, int y) {
+  std::string command =
+      "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+  return system(command.c_str()) == 0;
+}
+
+// The main window's markup with its web panels, and nothing of the window
+// behind them.
+class PanelWnd : public CDialogWnd {
+ public:
+  PanelWnd() : CDialogWnd("skin.xml", "BannerE2E") {}
+  CControlUI* CreateControl(const char* pstrClass) override {
+    return strcasecmp(pstrClass, "WebBrowserEx") == 0 ? new CWebBrowserExUI() : nullptr;
+  }
+  using CDialogWnd::SetControlVisible;
+};
+
+class Events : public IWebBrowserEventHandler {
+ public:
+  void NavigateError(CWebBrowserExUI*, const std::string& url) override {
+    seen.push_back("error " + url);
+  }
+  void DocumentComplete(CWebBrowserExUI*, const std::string& url) override {
+    seen.push_back("complete " + url);
+  }
+  std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
+    GTEST_SKIP() << "no display (scripts/test runs this under xvfb-run)";
+  TempDir runtime;
+  ScopedEnv runtime_dir("XDG_RUNTIME_DIR", runtime.path().c_str());
+  ScopedEnv no_bridge("NO_AT_BRIDGE", "1");
+  ScopedEnv settings("GSETTINGS_BACKEND", "memory");
+  ServiceWorld world;
+  std::string error;
+  ASSERT_TRUE(world.Load("banner_e2e", &error)) << error;
+  ASSERT_TRUE(world.Clear());
+  ASSERT_TRUE(UseGtkBackend());
+  LoadDialogSkin();
+  std::filesystem::create_directories(kShots);
+
+  PanelWnd window;
+  ASSERT_NE(window.Create(0, "Banner", WS_VISIBLE, 0, 40, 40, 600, 400), 0u);
+  window.ShowWindow(true, true);
+  auto* banner = window.FindControl<CWebBrowserExUI>("web_banner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_NE(banner->view(), nullptr);
+  Events events;
+  std::vector<std::string> opened;
+  banner->SetEventHandler(&events);
+  banner->SetHostSettings(kBannerHost);
+  banner->SetOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  window.SetControlVisible("lay_before", false);
+  window.SetControlVisible("lay_download", true);
+  window.SetControlVisible("web_banner", true);
+
+  std::string page = world.Url("/pages/banner.html");
+  banner->LoadPage(page, "banner");
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !events.seen.empty() && !Reported(world, "loaded").empty(); }));
+  EXPECT_EQ(events.seen, std::vector<std::string>{"complete " + page});
+  auto* widget = static_cast<GtkWidget*>(banner->view()->widget());
+  ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(widget); }));
+
+  // The installer tells the page it shows; the page answers.
+  std::vector<std::string> results;
+  auto record = [&](bool ok, const std::string& text) {
+    results.push_back((ok ? "ok " : "error ") + text);
+  };
+  banner->CallFunction("HVAppInvoke", kBannerShowNotice, record);
+  banner->CallFunction("NoSuchFunction", "x", record);
+  ASSERT_TRUE(RunLoopUntil([&] { return results.size() == 2; }));
+  EXPECT_EQ(results[0], "ok ok");
+  EXPECT_EQ(results[1].rfind("error ReferenceError", 0), 0u) << results[1];
+  EXPECT_EQ(Reported(world, "invoke"), std::vector<std::string>{kBannerShowNotice});
+  RECT client = window.GetWindowRect();
+  EXPECT_TRUE(SaveScreenshot(client, kShots + "view_shown.png"));
+
+  // The page asks for the user's browser: a web address is opened...
+  ASSERT_TRUE(ClickAt(client.left + 115, client.top + 207));
+  ASSERT_TRUE(RunLoopUntil([&] { return !Reported(world, "reply_web").empty(); }));
+  EXPECT_EQ(Reported(world, "reply_web"), std::vector<std::string>{kBridgeReplyOk});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind(world.Url("/pages/whats-new.html?_t="), 0), 0u) << opened[0];
+  // ...a local file is not.
+  ASSERT_TRUE(ClickAt(client.left + 275, client.top + 207));
+  ASSERT_TRUE(RunLoopUntil([&] { return !Reported(world, "reply_file").empty(); }));
+  EXPECT_EQ(Reported(world, "reply_file"), std::vector<std::string>{kBridgeReplyOpenFailed});
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(SaveScreenshot(client, kShots + "view_replies.png"));
+
+  // A link to another site goes to the user's browser, not into the view.
+  ASSERT_TRUE(ClickAt(client.left + 435, client.top + 207));
+  ASSERT_TRUE(RunLoopUntil([&] { return opened.size() == 2; }));
+  EXPECT_EQ(WebHostOf(opened[1]), WebHostOf(page) == "localhost" ? "127.0.0.1" : "localhost");
+  EXPECT_EQ(banner->view()->url(), page);
+  results.clear();
+  banner->CallFunction("HVAppInvoke", "still here", record);
+  ASSERT_TRUE(RunLoopUntil([&] { return results.size() == 1; }));
+  EXPECT_EQ(Reported(world, "invoke").back(), "still here");
+  EXPECT_EQ(events.seen.size(), 1u);
+
+  // Loads that fail end as failures: an answer of 404, an address the view
+  // refuses.
+  struct Case {
+    std::string url;
+  } failures[] = {{world.Url("/pages/missing.html")}, {"file:///etc/passwd"}};
+  for (const Case& c : failures) {
+    events.seen.clear();
+    banner->Navigate(c.url);
+    ASSERT_TRUE(RunLoopUntil([&] { return events.seen.size() == 2; })) << c.url;
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"error " + c.url, "complete " + c.url}));
+  }
+  window.DestroyWindow();
+}
+
+namespace {
+
+// The installer's window as xdotool sees it.
+std::string CommandOutput(const std::string& command) {
+  std::string text;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out)
+    return text;
+  char buffer[512];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof(buffer), out)) > 0)
+    text.append(buffer, n);
+  return pclose(out) == 0 ? text : "";
+}
+
+struct Place {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Place PlaceOf(const std::string& window) {
+  Place place;
+  std::istringstream lines(CommandOutput("xdotool getwindowgeometry --shell " + window));
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t equals = line.find('=');
+    std::string key = line.substr(0, equals);
+    int value = atoi(line.c_str() + equals + 1);
+    if (key == "X")
+      place.x = value;
+    else if (key == "Y")
+      place.y = value;
+    else if (key == "WIDTH")
+      place.width = value;
+    else if (key == "HEIGHT")
+      place.height = value;
+  }
+  return place;
+}
+
+}  // namespace
+
+TEST(BannerE2E, TheInstallersProgressPageShowsTheWorldsBanner) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
+    GTEST_SKIP() << "no display (scripts/test runs this under xvfb-run)";
+  constexpr const char* kPackage = "vantorix-setup";
+  ScopedEnv no_bridge("NO_AT_BRIDGE", "1");
+  ScopedEnv settings("GSETTINGS_BACKEND", "memory");
+  SysrootSandbox box;
+  TestWorld cdn;
+  ServiceWorld world;
+  std::string error;
+  ASSERT_TRUE(cdn.Load(&error)) << error;
+  // The configured installer's pages are the products tenant's.
+  ASSERT_TRUE(world.Load("products", &error)) << error;
+  size_t reported_before = Reported(world, "invoke").size();
+  cdn.Clear(kPackage);
+  // The download holds, so the progress page stays up.
+  ASSERT_TRUE(cdn.AddFault(std::string("{\"file\": \"") + kPackage +
+                           "\", \"fault\": \"hold\", \"after\": 100000}"));
+  std::string installer = box.Path("/qel-installer");
+  ToolResult made =
+      RunTool({"python3", QEL_CONFIGURE_INSTALLER, "--fast-waits", "--product", "PrivacyPost=0",
+               getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), installer});
+  ASSERT_EQ(made.code, 0) << made.err;
+  SpawnOptions options;
+  options.stderr_path = box.Path("/stderr");
+  pid_t pid = 0;
+  int spawn_error = 0;
+  ASSERT_TRUE(SpawnProcess({installer}, options, &pid, &spawn_error)) << spawn_error;
+  struct Ending {
+    pid_t pid;
+    const TestWorld& cdn;
+    ~Ending() {
+      int code = 0;
+      kill(pid, SIGKILL);
+      WaitProcess(pid, 10000, &code);
+      cdn.Release(kPackage);
+      cdn.Clear(kPackage);
+    }
+  } ending{pid, cdn};
+
+  std::string window;
+  ASSERT_TRUE(WaitFor([&] {
+    window = CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                           " --name '^Vantorix$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    return !window.empty();
+  })) << ReadFile(box.Path("/stderr"));
+  EXPECT_EQ(system(("xdotool windowraise " + window).c_str()), 0);
+  Place place = PlaceOf(window);
+  // The agreement box below Install, then Install.
+  ASSERT_TRUE(ClickAt(place.x + 68, place.y + 339));
+  ASSERT_TRUE(ClickAt(place.x + 300, place.y + 285));
+
+  // The banner completes, shows and is told so.
+  ASSERT_TRUE(WaitFor([&] { return Reported(world, "invoke").size() > reported_before; }))
+      << "the banner never heard that it shows";
+  EXPECT_EQ(Reported(world, "invoke").back(), kBannerShowNotice);
+  std::filesystem::create_directories(kShots);
+  std::string shot = kShots + "progress.png";
+  std::string command = BinPath("screen-shot") + " " + shot + " " + std::to_string(place.x) + " " +
+                        std::to_string(place.y) + " " + std::to_string(place.width) + " " +
+                        std::to_string(place.height);
+  EXPECT_EQ(system(command.c_str()), 0);
+  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+}
