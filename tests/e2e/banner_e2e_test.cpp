@@ -5,6 +5,7 @@
 // view. Then the installer itself: its progress page shows the world's
 // banner, which hears that it shows. What the pages saw, they report to the
 // world's journal; screenshots stay in build/e2e/banner/.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -140,6 +141,7 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
   ASSERT_TRUE(RunLoopUntil([&] { return results.size() == 2; }));
   EXPECT_EQ(results[0], "ok ok");
   EXPECT_EQ(results[1].rfind("error ReferenceError", 0), 0u) << results[1];
+  ASSERT_TRUE(RunLoopUntil([&] { return !Reported(world, "invoke").empty(); }));
   EXPECT_EQ(Reported(world, "invoke"), std::vector<std::string>{kBannerShowNotice});
   RECT client = window.GetWindowRect();
   EXPECT_TRUE(SaveScreenshot(client, kShots + "view_shown.png"));
@@ -165,6 +167,7 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
   results.clear();
   banner->CallFunction("HVAppInvoke", "still here", record);
   ASSERT_TRUE(RunLoopUntil([&] { return results.size() == 1; }));
+  ASSERT_TRUE(RunLoopUntil([&] { return Reported(world, "invoke").size() == 2; }));
   EXPECT_EQ(Reported(world, "invoke").back(), "still here");
   EXPECT_EQ(events.seen.size(), 1u);
 
@@ -221,6 +224,38 @@ Place PlaceOf(const std::string& window) {
   return place;
 }
 
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// A pixel of a PNG file; black when it cannot be read.
+Rgb PixelOf(const std::string& png, int x, int y) {
+  Rgb rgb;
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_format(image) != CAIRO_FORMAT_A8 &&
+      x < cairo_image_surface_get_width(image) && y < cairo_image_surface_get_height(image)) {
+    cairo_surface_flush(image);
+    const unsigned char* row =
+        cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+    uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
+    rgb = Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+              static_cast<int>(pixel & 0xFF)};
+  }
+  cairo_surface_destroy(image);
+  return rgb;
+}
+
+// The world's banner page near its top: dark blue.
+bool BannerBlue(Rgb c) {
+  return c.r < 100 && c.b > 150;
+}
+
+// The skin's buttons and ticked boxes.
+bool SkinBlue(Rgb c) {
+  return c.b > 200 && c.r < 120;
+}
+
 }  // namespace
 
 TEST(BannerE2E, TheInstallersProgressPageShowsTheWorldsBanner) {
@@ -271,20 +306,31 @@ TEST(BannerE2E, TheInstallersProgressPageShowsTheWorldsBanner) {
     return !window.empty();
   })) << ReadFile(box.Path("/stderr"));
   EXPECT_EQ(system(("xdotool windowraise " + window).c_str()), 0);
-  Place place = PlaceOf(window);
-  // The agreement box below Install, then Install.
-  ASSERT_TRUE(ClickAt(place.x + 68, place.y + 339));
-  ASSERT_TRUE(ClickAt(place.x + 300, place.y + 285));
-
-  // The banner completes, shows and is told so.
-  ASSERT_TRUE(WaitFor([&] { return Reported(world, "invoke").size() > reported_before; }))
-      << "the banner never heard that it shows";
-  EXPECT_EQ(Reported(world, "invoke").back(), kBannerShowNotice);
+  Place place;
   std::filesystem::create_directories(kShots);
   std::string shot = kShots + "progress.png";
-  std::string command = BinPath("screen-shot") + " " + shot + " " + std::to_string(place.x) + " " +
-                        std::to_string(place.y) + " " + std::to_string(place.width) + " " +
-                        std::to_string(place.height);
-  EXPECT_EQ(system(command.c_str()), 0);
-  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+  // Whether the pixel at `x`,`y` of the window as it shows now passes `test`.
+  auto shows = [&](int x, int y, bool (*test)(Rgb)) {
+    place = PlaceOf(window);
+    std::string command = BinPath("screen-shot") + " " + shot + " " + std::to_string(place.x) +
+                          " " + std::to_string(place.y) + " " + std::to_string(place.width) + " " +
+                          std::to_string(place.height);
+    return system(command.c_str()) == 0 && test(PixelOf(shot, x, y));
+  };
+  // Install (blue once the start page is up), the agreement box below it
+  // (blue once ticked), then Install.
+  ASSERT_TRUE(WaitFor([&] { return shows(300, 285, SkinBlue); })) << "no Install button";
+  ASSERT_TRUE(ClickAt(place.x + 68, place.y + 339));
+  ASSERT_TRUE(WaitFor([&] { return shows(66, 337, SkinBlue); })) << "the agreement stays empty";
+  ASSERT_TRUE(ClickAt(place.x + 300, place.y + 285));
+
+  // The banner completes, shows and is told so; its page then covers the
+  // picture beneath (light blue) with its own dark blue.
+  ASSERT_TRUE(WaitFor([&] { return Reported(world, "invoke").size() > reported_before; }))
+      << "the banner never heard that it shows; the log:\n"
+      << ReadFile(box.Path("/tmp/Halvern/QEL/hvQEL.log"));
+  EXPECT_EQ(Reported(world, "invoke").back(), kBannerShowNotice);
+  EXPECT_TRUE(WaitFor([&] { return shows(300, 20, BannerBlue); }))
+      << "the banner's page never showed";
+  EXPECT_EQ(place.height, 400);
 }
