@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
-#include <strings.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,9 +26,9 @@
 #include "support/world.h"
 #include "toolkit/gtk_backend.h"
 #include "toolkit/message_loop.h"
-#include "ui/dialog_wnd.h"
 #include "ui/web_browser_ex.h"
 #include "unit/ui/skin_setup.h"
+#include "unit/ui/web_panels.h"
 
 namespace {
 
@@ -66,28 +65,6 @@ bool ClickAt(int x, int y) {
   return system(command.c_str()) == 0;
 }
 
-// The main window's markup with its web panels, and nothing of the window
-// behind them.
-class PanelWnd : public CDialogWnd {
- public:
-  PanelWnd() : CDialogWnd("skin.xml", "BannerE2E") {}
-  CControlUI* CreateControl(const char* pstrClass) override {
-    return strcasecmp(pstrClass, "WebBrowserEx") == 0 ? new CWebBrowserExUI() : nullptr;
-  }
-  using CDialogWnd::SetControlVisible;
-};
-
-class Events : public IWebBrowserEventHandler {
- public:
-  void NavigateError(CWebBrowserExUI*, const std::string& url) override {
-    seen.push_back("error " + url);
-  }
-  void DocumentComplete(CWebBrowserExUI*, const std::string& url) override {
-    seen.push_back("complete " + url);
-  }
-  std::vector<std::string> seen;
-};
-
 }  // namespace
 
 TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
@@ -105,15 +82,16 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
   LoadDialogSkin();
   std::filesystem::create_directories(kShots);
 
-  PanelWnd window;
+  PanelWnd window("BannerE2E");
   ASSERT_NE(window.Create(0, "Banner", WS_VISIBLE, 0, 40, 40, 600, 400), 0u);
   window.ShowWindow(true, true);
   auto* banner = window.FindControl<CWebBrowserExUI>("web_banner");
   ASSERT_NE(banner, nullptr);
   ASSERT_NE(banner->view(), nullptr);
-  Events events;
+  RecordingHandler handler;
   std::vector<std::string> opened;
-  banner->SetEventHandler(&events);
+  banner->SetEventHandler(&handler);
+  std::vector<std::string>& events = handler.events;
   banner->SetHostSettings(kBannerHost);
   banner->SetOpener([&](const std::string& url) {
     opened.push_back(url);
@@ -125,9 +103,8 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
 
   std::string page = world.Url("/pages/banner.html");
   banner->LoadPage(page, "banner");
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return !events.seen.empty() && !Reported(world, "loaded").empty(); }));
-  EXPECT_EQ(events.seen, std::vector<std::string>{"complete " + page});
+  ASSERT_TRUE(RunLoopUntil([&] { return !events.empty() && !Reported(world, "loaded").empty(); }));
+  EXPECT_EQ(events, std::vector<std::string>{"complete web_banner " + page});
   auto* widget = static_cast<GtkWidget*>(banner->view()->widget());
   ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(widget); }));
 
@@ -169,7 +146,7 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
   ASSERT_TRUE(RunLoopUntil([&] { return results.size() == 1; }));
   ASSERT_TRUE(RunLoopUntil([&] { return Reported(world, "invoke").size() == 2; }));
   EXPECT_EQ(Reported(world, "invoke").back(), "still here");
-  EXPECT_EQ(events.seen.size(), 1u);
+  EXPECT_EQ(events.size(), 1u);
 
   // Loads that fail end as failures: an answer of 404, an address the view
   // refuses.
@@ -177,10 +154,11 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
     std::string url;
   } failures[] = {{world.Url("/pages/missing.html")}, {"file:///etc/passwd"}};
   for (const Case& c : failures) {
-    events.seen.clear();
+    events.clear();
     banner->Navigate(c.url);
-    ASSERT_TRUE(RunLoopUntil([&] { return events.seen.size() == 2; })) << c.url;
-    EXPECT_EQ(events.seen, (std::vector<std::string>{"error " + c.url, "complete " + c.url}));
+    ASSERT_TRUE(RunLoopUntil([&] { return events.size() == 2; })) << c.url;
+    EXPECT_EQ(events, (std::vector<std::string>{"error web_banner " + c.url,
+                                                "complete web_banner " + c.url}));
   }
   window.DestroyWindow();
 }

@@ -3,37 +3,15 @@
 // page bridge and refused links reach the user's browser only as allowed.
 #include "ui/web_browser_ex.h"
 
-#include <strings.h>
-
 #include <thread>
 
 #include "platform/registry.h"
 #include "support/sysroot.h"
 #include "toolkit/offscreen_web_view.h"
 #include "ui_test_util.h"
+#include "web_panels.h"
 
 namespace {
-
-// The main window's markup with the web panels and nothing else of it.
-class PanelWnd : public CDialogWnd {
- public:
-  PanelWnd() : CDialogWnd("skin.xml", "QEL") {}
-  CControlUI* CreateControl(const char* pstrClass) override {
-    return strcasecmp(pstrClass, "WebBrowserEx") == 0 ? new CWebBrowserExUI() : nullptr;
-  }
-  using CDialogWnd::SetControlVisible;
-};
-
-class RecordingHandler : public IWebBrowserEventHandler {
- public:
-  void NavigateError(CWebBrowserExUI* browser, const std::string& url) override {
-    events.push_back("error " + browser->GetName() + " " + url);
-  }
-  void DocumentComplete(CWebBrowserExUI* browser, const std::string& url) override {
-    events.push_back("complete " + browser->GetName() + " " + url);
-  }
-  std::vector<std::string> events;
-};
 
 class WebBrowserExTest : public DialogTest {
  protected:
