@@ -57,15 +57,18 @@ class GtkWebView : public WebView {
     g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    g_signal_connect(content, "script-message-with-reply-received::external",
+    // Held apart from the view: a window destroyed first takes the view
+    // with it, and the handler must still be disconnected.
+    content_ =
+        WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)));
+    g_signal_connect(content_, "script-message-with-reply-received::external",
                      G_CALLBACK(OnScriptMessage), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler,
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandler,
                                                                            nullptr);
     WebKitUserScript* script =
         webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   }
 
@@ -73,10 +76,11 @@ class GtkWebView : public WebView {
     *alive_ = false;
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
-    if (WebKitWebView* view = View()) {
-      g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), this);
+    g_signal_handlers_disconnect_by_data(content_, this);
+    webkit_user_content_manager_unregister_script_message_handler(content_, kHandler);
+    g_object_unref(content_);
+    if (WebKitWebView* view = View())
       g_signal_handlers_disconnect_by_data(view, this);
-    }
   }
 
   void SetBounds(const RECT& rect) override { child_->SetBounds(rect); }
@@ -85,17 +89,13 @@ class GtkWebView : public WebView {
   void* widget() override { return child_->widget(); }
 
   void SetScrollBars(bool shown) override {
-    WebKitWebView* view = View();
-    if (!view)
-      return;
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    webkit_user_content_manager_remove_all_style_sheets(content);
+    webkit_user_content_manager_remove_all_style_sheets(content_);
     if (shown)
       return;
     WebKitUserStyleSheet* sheet =
         webkit_user_style_sheet_new(kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                     WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_content_manager_add_style_sheet(content_, sheet);
     webkit_user_style_sheet_unref(sheet);
   }
 
@@ -323,6 +323,7 @@ class GtkWebView : public WebView {
   }
 
   std::unique_ptr<NativeChild> child_;
+  WebKitUserContentManager* content_ = nullptr;
   GCancellable* cancellable_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::string requested_;
