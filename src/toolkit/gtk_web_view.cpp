@@ -57,6 +57,7 @@ class GtkWebView : public WebView {
     g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessEnded), this);
     // Held apart from the view: a window destroyed first takes the view
     // with it, and the handler must still be disconnected.
     content_ =
@@ -104,17 +105,19 @@ class GtkWebView : public WebView {
     requested_ = url;
     if (!view || !WebViewMayLoad(url)) {
       LOG_WARN("[WARN] web view, refused to load url=[%s]", url.c_str());
-      EndRefusedLoad(url);
+      EndLoadWithoutPage(url);
       return;
     }
     // Events of the page being left are not this load's.
     awaiting_start_ = !SameDocument(url);
+    loading_ = awaiting_start_;
     webkit_web_view_load_uri(view, url.c_str());
   }
 
   void Reload() override {
     if (WebKitWebView* view = View()) {
       awaiting_start_ = true;
+      loading_ = true;
       webkit_web_view_reload(view);
     }
   }
@@ -169,18 +172,23 @@ class GtkWebView : public WebView {
     });
   }
 
-  // A load that never reaches WebKit ends as a failed one would.
-  void EndRefusedLoad(const std::string& url) {
-    awaiting_start_ = false;
-    PostIfAlive([this, url] {
+  // A load that never reaches a page (refused here, or its page's process
+  // gone) ends as a failed one would; whatever WebKit still reports of it
+  // is dropped until a new load starts.
+  void EndLoadWithoutPage(const std::string& url, const char* why = "refused") {
+    awaiting_start_ = true;
+    loading_ = false;
+    std::string error = why;
+    PostIfAlive([this, url, error] {
       if (events_)
-        events_->OnLoadFailed(url, "refused");
+        events_->OnLoadFailed(url, error);
       if (events_)
         events_->OnLoadFinished(url);
     });
   }
 
   void LoadFinished(WebKitWebView* view) {
+    loading_ = false;
     if (awaiting_start_ || superseded_) {
       superseded_ = false;
       return;
@@ -202,6 +210,7 @@ class GtkWebView : public WebView {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
+      self->loading_ = true;
       self->awaiting_start_ = false;
       self->superseded_ = false;
       self->failed_ = false;
@@ -228,6 +237,14 @@ class GtkWebView : public WebView {
     if (self->events_)
       self->events_->OnLoadFailed(self->failed_uri_, error ? error->message : "");
     return TRUE;
+  }
+
+  // A load its page's process took down with it would never end.
+  static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    LOG_WARN("[WARN] web view, the page's process ended, url=[%s]", self->url().c_str());
+    if (self->loading_)
+      self->EndLoadWithoutPage(self->url(), "the page's process ended");
   }
 
   static gboolean OnDecidePolicy(WebKitWebView*,
@@ -263,7 +280,7 @@ class GtkWebView : public WebView {
     if (self->events_ && !self->events_->OnNavigationRequest(url, link)) {
       webkit_policy_decision_ignore(decision);
       if (self->awaiting_start_)
-        self->EndRefusedLoad(url);
+        self->EndLoadWithoutPage(url);
       return TRUE;
     }
     webkit_policy_decision_use(decision);
@@ -328,6 +345,7 @@ class GtkWebView : public WebView {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::string requested_;
   bool awaiting_start_ = false;
+  bool loading_ = false;
   bool superseded_ = false;
   bool failed_ = false;
   std::string failed_uri_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
@@ -149,14 +150,34 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
   EXPECT_EQ(events.size(), 1u);
 
   // Loads that fail end as failures: an answer of 404, an address the view
-  // refuses.
+  // refuses, a page whose process ends while it loads.
+  ASSERT_TRUE(world.Answer("/pages/slow.html",
+                           R"("body": "<p>late</p>", "content_type": "text/html", "delay": 30)"));
+  auto asked_for = [&](const std::string& path) {
+    for (const ServiceRequest& request : world.Journal()) {
+      if (request.path == path)
+        return true;
+    }
+    return false;
+  };
   struct Case {
     std::string url;
-  } failures[] = {{world.Url("/pages/missing.html")}, {"file:///etc/passwd"}};
+    std::function<void()> meanwhile;
+  } failures[] = {
+      {world.Url("/pages/missing.html"), nullptr},
+      {"file:///etc/passwd", nullptr},
+      {world.Url("/pages/slow.html"),
+       [&] {
+         ASSERT_TRUE(RunLoopUntil([&] { return asked_for("/pages/slow.html"); }));
+         webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(widget));
+       }},
+  };
   for (const Case& c : failures) {
     events.clear();
     banner->Navigate(c.url);
-    ASSERT_TRUE(RunLoopUntil([&] { return events.size() == 2; })) << c.url;
+    if (c.meanwhile)
+      c.meanwhile();
+    ASSERT_TRUE(RunLoopUntil([&] { return events.size() >= 2; })) << c.url;
     EXPECT_EQ(events, (std::vector<std::string>{"error web_banner " + c.url,
                                                 "complete web_banner " + c.url}));
   }
