@@ -301,15 +301,20 @@ void DrawBorder(cairo_t* cr, const RECT& rect, int size, uint32_t argb) {
 void DrawFocusMark(cairo_t* cr, const RECT& rect) {
   if (rect.width() < 3 || rect.height() < 3)
     return;
-  static const double kDot[] = {1.0};
   cairo_save(cr);
-  cairo_set_line_width(cr, 1);
-  cairo_rectangle(cr, rect.left + 0.5, rect.top + 0.5, rect.width() - 1, rect.height() - 1);
-  SetSource(cr, 0xE6FFFFFF);
-  cairo_stroke_preserve(cr);
-  cairo_set_dash(cr, kDot, 1, 0);
+  DrawBorder(cr, rect, 1, 0xE6FFFFFF);
+  // Whole pixels, not a dashed stroke: dashes would fall between pixels and
+  // blur into grey.
+  for (int x = rect.left; x < rect.right; x += 2) {
+    cairo_rectangle(cr, x, rect.top, 1, 1);
+    cairo_rectangle(cr, x, rect.bottom - 1, 1, 1);
+  }
+  for (int y = rect.top + 2; y < rect.bottom - 1; y += 2) {
+    cairo_rectangle(cr, rect.left, y, 1, 1);
+    cairo_rectangle(cr, rect.right - 1, y, 1, 1);
+  }
   SetSource(cr, 0xFF202020);
-  cairo_stroke(cr);
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 
