@@ -33,6 +33,28 @@ std::string WaitForLine(FILE* out, const std::string& prefix) {
   return {};
 }
 
+// What skin-view prints once its window shows: handle and logical place.
+struct ShownWindow {
+  unsigned long long handle = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+ShownWindow ReadShownWindow(FILE* out) {
+  std::istringstream line(WaitForLine(out, "window "));
+  std::string word;
+  ShownWindow shown;
+  line >> word >> shown.handle >> shown.x >> shown.y >> shown.w >> shown.h;
+  return shown;
+}
+
+// Clicks the close button (568,4, 24 x 24 in the window) on a desktop of
+// `scale`; true once skin-view reports the click.
+bool ClickCloseButton(FILE* out, const ShownWindow& window, int scale) {
+  std::string click = "xdotool mousemove " + std::to_string(scale * (window.x + 580)) + " " +
+                      std::to_string(scale * (window.y + 16)) + " click 1";
+  return system(click.c_str()) == 0 && WaitForLine(out, "click ") == "click btn_close\n";
+}
+
 // Share of pixels of `shot` that differ from `reference` at (dx, dy) by more
 // than font rasterisation does.
 double DifferentShare(cairo_surface_t* shot, cairo_surface_t* reference, int dx, int dy) {
@@ -73,17 +95,13 @@ TEST(SkinViewE2E, RealWindowTakesMessagesAndClosesOnItsButton) {
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
 
-  std::istringstream window(WaitForLine(out, "window "));
-  std::string word;
-  unsigned long long handle = 0;
-  int x = 0, y = 0, w = 0, h = 0;
-  window >> word >> handle >> x >> y >> w >> h;
-  ASSERT_EQ(w, 600);
-  ASSERT_EQ(h, 400);
+  ShownWindow window = ReadShownWindow(out);
+  ASSERT_EQ(window.w, 600);
+  ASSERT_EQ(window.h, 400);
   EXPECT_NE(WaitForLine(out, "screenshot "), "");
 
   HWND found = FindWindow("SkinView", "skin.xml");
-  EXPECT_EQ(found, handle);
+  EXPECT_EQ(found, window.handle);
   ASSERT_TRUE(PostMessage(found, WM_APP + 7, 11, 22));
   EXPECT_EQ(WaitForLine(out, "message "), "message 0x8007 11 22\n");
   std::string text = "hello";
@@ -94,11 +112,7 @@ TEST(SkinViewE2E, RealWindowTakesMessagesAndClosesOnItsButton) {
   EXPECT_EQ(SendMessage(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)), 1);
   EXPECT_EQ(WaitForLine(out, "copydata "), "copydata 3 hello\n");
 
-  // The close button sits at 568,4 (24 x 24) in the window.
-  std::string click =
-      "xdotool mousemove " + std::to_string(x + 580) + " " + std::to_string(y + 16) + " click 1";
-  EXPECT_EQ(system(click.c_str()), 0);
-  EXPECT_EQ(WaitForLine(out, "click "), "click btn_close\n");
+  EXPECT_TRUE(ClickCloseButton(out, window, 1));
   int status = pclose(out);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -126,13 +140,9 @@ TEST(SkinViewE2E, OnADesktopOfScaleTwoTheWindowTakesTwiceThePixels) {
       popen(("GDK_SCALE=2 exec " + skin_view + " --screenshot " + shot + " skin.xml").c_str(), "r");
   ASSERT_NE(out, nullptr);
   // Sizes and places stay logical for the program ...
-  std::istringstream window(WaitForLine(out, "window "));
-  std::string word;
-  unsigned long long handle = 0;
-  int x = 0, y = 0, w = 0, h = 0;
-  window >> word >> handle >> x >> y >> w >> h;
-  EXPECT_EQ(w, 600);
-  EXPECT_EQ(h, 400);
+  ShownWindow window = ReadShownWindow(out);
+  EXPECT_EQ(window.w, 600);
+  EXPECT_EQ(window.h, 400);
   ASSERT_EQ(WaitForLine(out, "screenshot "), "screenshot saved " + shot + "\n");
 
   // ... while the screen shows every one of them as 2 × 2 pixels, drawn as
@@ -149,11 +159,8 @@ TEST(SkinViewE2E, OnADesktopOfScaleTwoTheWindowTakesTwiceThePixels) {
   cairo_surface_destroy(seen);
   cairo_surface_destroy(expected);
 
-  // The close button (568,4, 24 × 24 logical) answers at its doubled place.
-  std::string click = "xdotool mousemove " + std::to_string(2 * (x + 580)) + " " +
-                      std::to_string(2 * (y + 16)) + " click 1";
-  EXPECT_EQ(system(click.c_str()), 0);
-  EXPECT_EQ(WaitForLine(out, "click "), "click btn_close\n");
+  // The close button answers at its doubled place.
+  EXPECT_TRUE(ClickCloseButton(out, window, 2));
   int status = pclose(out);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
