@@ -48,11 +48,13 @@ class ComboPopup : public CWindowWnd {
         return 0;
       }
       case WM_KEYDOWN:
-        if (wparam == VK_ESCAPE) {
-          CComboUI* owner = owner_;
-          PostToUiThread([owner] { owner->CloseDropDown(); });
-        }
+      case WM_SYSKEYDOWN: {
+        // Where the desktop gives the open list the keyboard, its keys are
+        // the combo's (Escape closes, the arrows move ...).
+        CComboUI* owner = owner_;
+        PostToUiThread([owner, wparam, lparam] { owner->OnKey(wparam, lparam); });
         return 0;
+      }
       default:
         return CWindowWnd::HandleMessage(message, wparam, lparam);
     }

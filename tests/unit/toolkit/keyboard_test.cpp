@@ -262,6 +262,17 @@ TEST_F(KeyboardTest, TheComboOpensMovesAndChoosesWithKeys) {
   screen()->KeyDown(VK_SPACE);
   EXPECT_EQ(lang->GetCurSel(), 1);
   EXPECT_EQ(Count("itemselect:lang"), 2u);
+
+  // Where the desktop hands the open list the keyboard, its keys still work.
+  screen()->KeyDown(VK_SPACE);
+  ASSERT_TRUE(lang->IsDropped());
+  OffscreenWindowOf(lang->popup())->KeyDown(VK_UP);
+  PumpPendingMessages();
+  ASSERT_TRUE(lang->IsDropped());
+  OffscreenWindowOf(lang->popup())->KeyDown(VK_RETURN);
+  PumpPendingMessages();
+  EXPECT_FALSE(lang->IsDropped());
+  EXPECT_EQ(lang->GetCurSel(), 0);
 }
 
 TEST_F(KeyboardTest, TabEntersAndLeavesTheEditsNativeEntry) {
