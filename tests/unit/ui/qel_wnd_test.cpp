@@ -412,6 +412,37 @@ TEST_F(WindowTest, AResumedStartWhoseFolderFailsItsCheckGoesBackToTheStartPage) 
   EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
 }
 
+TEST_F(WindowTest, InstallsWithTheKeyboardAlone) {
+  QelWnd& window = Open();
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  OffscreenWindow* screen = OffscreenWindowOf(&window);
+  auto focused = [&window]() -> std::string {
+    CControlUI* focus = window.GetPaintManager().GetFocus();
+    return focus ? focus->GetName() : "";
+  };
+  // The start page in reading order; the settings below the window's edge
+  // are not reached while the area is closed.
+  std::vector<std::string> order;
+  for (int i = 0; i < 9; ++i) {
+    screen->KeyDown(VK_TAB);
+    order.push_back(focused());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"btn_minimal", "btn_close", "btn_install", "cbx_agree",
+                                             "btn_privacy", "btn_eula", "btn_settings",
+                                             "btn_downIcon", "btn_minimal"}));
+  // Back to the agreement, ticked with Space, up to Install, Enter.
+  for (int i = 0; i < 10 && focused() != "cbx_agree"; ++i)
+    screen->KeyDown(VK_TAB, KEYDATA_SHIFT);
+  screen->KeyDown(VK_SPACE);
+  EXPECT_TRUE(window.FindControl<CCheckBoxUI>("cbx_agree")->IsSelected());
+  screen->KeyDown(VK_TAB, KEYDATA_SHIFT);
+  ASSERT_EQ(focused(), "btn_install");
+  SaveShot(window, "main_window_keyboard");
+  screen->KeyDown(VK_RETURN);
+  ASSERT_TRUE(RunUntil([this] { return engine_.adds.size() >= 1; }));
+  EXPECT_EQ(window.VisiblePage(), QelWnd::Page::kProgress);
+}
+
 TEST_F(WindowTest, TheBannerShowsOnceCompleteAndItsPageIsToldOnce) {
   config_.BannerImg = "http://pages.example/banner.html";
   StartDownload();
