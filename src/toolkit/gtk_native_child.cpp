@@ -1,10 +1,10 @@
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "toolkit/gtk_backend.h"
+#include "toolkit/gtk_web_view.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class GtkChild : public NativeChild {
       g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget_)), "changed",
                        G_CALLBACK(OnChanged), this);
     } else {
-      widget_ = webkit_web_view_new();
+      widget_ = NewWebKitWidget();
     }
     g_signal_connect(widget_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
@@ -159,5 +159,8 @@ class GtkChild : public NativeChild {
 std::unique_ptr<NativeChild> CreateGtkChild(NativeChildKind kind, void* fixed, POINT origin) {
   if (!fixed)
     return nullptr;
-  return std::make_unique<GtkChild>(kind, GTK_FIXED(fixed), origin);
+  auto child = std::make_unique<GtkChild>(kind, GTK_FIXED(fixed), origin);
+  if (kind == NativeChildKind::kWebView)
+    return WrapGtkWebView(std::move(child));
+  return child;
 }

@@ -1,6 +1,8 @@
 // The main window's set-up, its message table and its timers.
 #include "ui/qel_wnd.h"
 
+#include <strings.h>
+
 #include "config/language_table.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
@@ -81,7 +83,7 @@ void QelWnd::BringToFront() {
 }
 
 CControlUI* QelWnd::CreateControl(const char* pstrClass) {
-  if (std::string_view(pstrClass) == "WebBrowserEx")
+  if (strcasecmp(pstrClass, CWebBrowserExUI::kInterface.data()) == 0)
     return new CWebBrowserExUI();
   return nullptr;
 }
@@ -104,6 +106,7 @@ void QelWnd::InitWindow() {
   // the mouse, so that the start page stays usable above it.
   if (CControlUI* panel = FindControl("lay_license"))
     panel->SetMouseEnabled(false);
+  InitWebPanels();
   LayoutSettingsArea();
   RunState& run = mgr_.run_state();
   if (!run.select_lang.empty())
@@ -244,7 +247,10 @@ LRESULT QelWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       PostMessage(WM_DOWNLOAD_START);
       return 0;
     case WM_BANNER_SHOW:
+      OnBannerShow();
+      return 0;
     case WM_BANNER_LOAD:
+      OnBannerLoad();
       return 0;
     case WM_MASK_MINIMIZE:
       if (!box_open_ && !path_dialog_open_)

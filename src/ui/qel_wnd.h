@@ -23,6 +23,7 @@
 #include "ui/preinstall_checks.h"
 #include "ui/progress_model.h"
 #include "ui/ui_bridge.h"
+#include "ui/web_browser_ex.h"
 
 class CMaskWnd;
 class LanguageTable;
@@ -76,7 +77,10 @@ struct WindowTimings {
   int running_recheck_ms = 2000;  // download-first: a product closed by hand
 };
 
-class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost {
+class QelWnd : public CDialogWnd,
+               public QelNotifyHandler,
+               public PreInstallHost,
+               public IWebBrowserEventHandler {
  public:
   QelWnd(QelMgr& mgr, LanguageTable& language, IWindowTelemetry& telemetry);
   ~QelWnd() override;
@@ -102,6 +106,10 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void OnProgress(uint64_t total, uint64_t downloaded, int32_t count, int32_t active) override;
   void OnInstall(const PackageTask& task, int code) override;
 
+  // IWebBrowserEventHandler: the banner's loads.
+  void NavigateError(CWebBrowserExUI* browser, const std::string& url) override;
+  void DocumentComplete(CWebBrowserExUI* browser, const std::string& url) override;
+
   // PreInstallHost (UI thread, or a worker through the bridge).
   int ShowBox(MessageBoxParams params) override;
   void OnInstallFolderChanged() override;
@@ -117,6 +125,7 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   bool closing() const { return bridge_.closing(); }
   int progress_shown() const { return progress_shown_.load(); }
   int install_percent() const { return install_percent_.load(); }
+  bool download_thread_done() const { return download_thread_done_.load(); }
   TrayIcon* tray() const { return tray_.get(); }
   bool area_expanded() const { return area_expanded_; }
 
@@ -219,6 +228,15 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void ProgressCheckTimerProc();
   void OnTrayExit_PrivacyMode();
 
+  // qel_wnd_banner.cpp
+  void InitWebPanels();
+  void StartBannerEarly();
+  void LoadBanner(const std::string& url);
+  void SettleBanner();
+  void ShowBanner();
+  void OnBannerLoad();
+  void OnBannerShow();
+
   // qel_wnd_threads.cpp
   void StartPrepareThread();
   void StartDownloadThread();
@@ -261,6 +279,7 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   // Shared with the workers.
   std::atomic<bool> banner_ready_{false};
   std::atomic<bool> banner_absent_{false};
+  std::atomic<bool> early_banner_started_{false};
   std::atomic<int> progress_shown_{0};
   std::atomic<int> install_percent_{0};
   std::atomic<bool> prepare_done_{false};

@@ -159,8 +159,8 @@ void QelWnd::ShowExtendAera(int flag) {
   auto* license = FindControl<CWebBrowserExUI>("web_license");
   if (license) {
     bool eula = flag == 2;
-    license->SetUserData(eula ? "protocol" : "privacy");
-    license->Navigate(mgr_.GetLicensePageUrl() + (eula ? "#license" : "#privacy"));
+    license->LoadPage(mgr_.GetLicensePageUrl() + (eula ? "#license" : "#privacy"),
+                      eula ? "protocol" : "privacy");
   }
   SetControlVisible("lay_license", true);
   if (window_height_ == 536) {

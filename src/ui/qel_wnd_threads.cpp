@@ -123,6 +123,7 @@ void QelWnd::DownloadThread() {
   while (!prepare_done_) {
     if (closing())
       return;
+    StartBannerEarly();
     WaitForPrepare(100);
   }
   bool resumed = mgr_.run_state().resumed();
@@ -167,9 +168,7 @@ void QelWnd::DownloadThread() {
     if (!install_thread_.joinable())
       install_thread_ = std::thread([this] { InstallThread(); });
   });
-  // No banner page is shown: the picture beneath stays.
-  banner_ready_ = true;
-  banner_absent_ = true;
+  SettleBanner();
 }
 
 void QelWnd::InstallThread() {

@@ -43,6 +43,7 @@ class MainWindowTest : public OrchestratorTest, public UiDriver {
     stop_ticker_ = true;
     if (ticker_.joinable())
       ticker_.join();
+    stop_ticker_ = false;
     // The last ticks still name this test.
     PumpPendingMessages();
     window_.reset();

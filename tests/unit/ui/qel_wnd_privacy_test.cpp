@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "support/wait_for.h"
+#include "toolkit/offscreen_web_view.h"
 #include "ui/lang_format.h"
 #include "ui/mask_wnd.h"
 #include "ui/tray_icon.h"
@@ -122,6 +123,7 @@ TEST(SpaceLine, SizesAndColours) {
 }
 
 TEST_F(PrivacyWindowTest, WithoutThePrivacyPostKeyTheWindowOpensDownloading) {
+  config_.BannerImg = "http://pages.example/banner.html";
   QelWnd& window = Open();
   EXPECT_TRUE(mgr_->IsPrivacyMode());
   ASSERT_TRUE(RunUntil([this] { return !engine_.adds.empty(); }));
@@ -143,6 +145,12 @@ TEST_F(PrivacyWindowTest, WithoutThePrivacyPostKeyTheWindowOpensDownloading) {
     EXPECT_FALSE(Visible(window, name)) << name;
   EXPECT_TRUE(Visible(Mask(), "btn_close"));
   EXPECT_EQ(Place(Mask(), "btn_minimal").left, 536);
+  // The banner is asked for once, at the start.
+  auto* browser = window.FindControl<CWebBrowserExUI>("web_banner");
+  ASSERT_NE(browser, nullptr);
+  auto* banner = dynamic_cast<OffscreenWebView*>(browser->view());
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->loads(), (std::vector<std::string>{"about:blank", config_.BannerImg}));
   ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
   SaveShotWithMask("progress_closed");
 }

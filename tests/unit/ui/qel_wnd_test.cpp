@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "toolkit/combo.h"
 #include "toolkit/edit.h"
+#include "toolkit/offscreen_web_view.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -33,6 +34,12 @@ class WindowTest : public MainWindowTest {
     ASSERT_TRUE(RunUntil([this] { return engine_.adds.size() >= 1; }));
     ASSERT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
   }
+  // A web panel's page, as the offscreen stand-in plays it.
+  OffscreenWebView* Page(const char* panel) const {
+    auto* browser = window_ ? window_->FindControl<CWebBrowserExUI>(panel) : nullptr;
+    return browser ? dynamic_cast<OffscreenWebView*>(browser->view()) : nullptr;
+  }
+  bool Shown(const char* control) const { return Visible(*window_, control); }
 };
 
 }  // namespace
@@ -306,4 +313,204 @@ TEST_F(WindowTest, AResumedStartWhoseFolderFailsItsCheckGoesBackToTheStartPage) 
   Click(*window_, "btn_install");
   ASSERT_TRUE(RunUntil([this] { return !engine_.adds.empty(); }));
   EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+}
+
+TEST_F(WindowTest, InstallsWithTheKeyboardAlone) {
+  QelWnd& window = Open();
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  OffscreenWindow* screen = OffscreenWindowOf(&window);
+  auto focused = [&window]() -> std::string {
+    CControlUI* focus = window.GetPaintManager().GetFocus();
+    return focus ? focus->GetName() : "";
+  };
+  // The start page in reading order; the settings below the window's edge
+  // are not reached while the area is closed.
+  std::vector<std::string> order;
+  for (int i = 0; i < 9; ++i) {
+    screen->KeyDown(VK_TAB);
+    order.push_back(focused());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"btn_minimal", "btn_close", "btn_install", "cbx_agree",
+                                             "btn_privacy", "btn_eula", "btn_settings",
+                                             "btn_downIcon", "btn_minimal"}));
+  // Back to the agreement, ticked with Space, up to Install, Enter.
+  for (int i = 0; i < 10 && focused() != "cbx_agree"; ++i)
+    screen->KeyDown(VK_TAB, KEYDATA_SHIFT);
+  screen->KeyDown(VK_SPACE);
+  EXPECT_TRUE(window.FindControl<CCheckBoxUI>("cbx_agree")->IsSelected());
+  screen->KeyDown(VK_TAB, KEYDATA_SHIFT);
+  ASSERT_EQ(focused(), "btn_install");
+  SaveShot(window, "main_window_keyboard");
+  screen->KeyDown(VK_RETURN);
+  ASSERT_TRUE(RunUntil([this] { return engine_.adds.size() >= 1; }));
+  EXPECT_EQ(window.VisiblePage(), QelWnd::Page::kProgress);
+}
+
+TEST_F(WindowTest, TheBannerShowsOnceCompleteAndItsPageIsToldOnce) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  StartDownload();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+  EXPECT_EQ(banner->loads().front(), "about:blank");
+  EXPECT_EQ(window_->FindControl("web_banner")->GetUserData(), "banner");
+  EXPECT_FALSE(Shown("web_banner"));
+  banner->FinishLoad();
+  ASSERT_TRUE(
+      RunUntil([&] { return !banner->calls().empty() && window_->download_thread_done(); }));
+  Pump();
+  EXPECT_TRUE(Shown("web_banner"));
+  Place(*window_, "web_banner");
+  EXPECT_TRUE(banner->visible());
+  ASSERT_EQ(banner->calls().size(), 1u);
+  EXPECT_EQ(banner->calls()[0].name, "HVAppInvoke");
+  EXPECT_EQ(
+      banner->calls()[0].argument,
+      R"({"action":"HV_APP_SHOW_CONTENT","mode":"app_no_resp","session_id":"1234567","version":"1.0","params":{}})");
+  // A page without the function: its error is only logged.
+  banner->AnswerCall(false, "ReferenceError: Can't find variable: HVAppInvoke");
+  EXPECT_TRUE(
+      log_.Contains("[INFO] bstrDescription = ReferenceError: Can't find variable: HVAppInvoke"));
+  EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+
+  // The page asks for the user's browser: web addresses only.
+  std::string request =
+      R"({"action":"HV_APP_OPEN_BROWSER","mode":"h5_to_app","params":{"url":"URL"}})";
+  auto asking = [&](const std::string& url) {
+    std::string text = request;
+    return text.replace(text.find("URL"), 3, url);
+  };
+  EXPECT_EQ(banner->SendScriptMessage("HVClientFunction", asking("file:///etc/passwd")),
+            kBridgeReplyOpenFailed);
+  EXPECT_TRUE(launches_.empty());
+  EXPECT_EQ(banner->SendScriptMessage("HVClientFunction", asking("http://pages.example/new")),
+            kBridgeReplyOk);
+  ASSERT_EQ(launches_.size(), 1u);
+  EXPECT_EQ(launches_[0].back().rfind("http://pages.example/new?_t=", 0), 0u);
+  EXPECT_FALSE(banner->ContextMenuAllowed());
+}
+
+TEST_F(WindowTest, ABannerThatFailsOrIsMissingStaysHidden) {
+  struct Case {
+    const char* address;
+    bool fails;
+  } cases[] = {{"http://pages.example/banner.html", true}, {"", false}};
+  for (const Case& c : cases) {
+    config_.BannerImg = c.address;
+    StartDownload();
+    OffscreenWebView* banner = Page("web_banner");
+    ASSERT_NE(banner, nullptr);
+    if (c.fails) {
+      ASSERT_TRUE(RunUntil([&] { return banner->url() == c.address; }));
+      banner->FailLoad("Could not connect");
+    }
+    ASSERT_TRUE(RunUntil([&] { return window_->download_thread_done(); })) << c.address;
+    Pump();
+    EXPECT_FALSE(Shown("web_banner")) << c.address;
+    Place(*window_, "web_banner");
+    EXPECT_FALSE(banner->visible()) << c.address;
+    EXPECT_TRUE(banner->calls().empty()) << c.address;
+    EXPECT_EQ(banner->loads().size(), c.fails ? 2u : 1u) << c.address;
+    EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress) << c.address;
+    TearDown();
+    engine_.adds.clear();
+  }
+}
+
+TEST_F(WindowTest, ABannerCompletingAfterTheProgressPageWasLeftIsNotShown) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  StartDownload();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+  for (int i = 0; i <= kMaxTotalRetries; ++i)
+    window_->OnFinished(Product(), 5);
+  ASSERT_TRUE(RunUntil([this] { return window_->VisiblePage() == QelWnd::Page::kError; }));
+  banner->FinishLoad();
+  ASSERT_TRUE(RunUntil([&] { return window_->download_thread_done(); }));
+  Pump();
+  EXPECT_FALSE(Shown("web_banner"));
+  EXPECT_TRUE(banner->calls().empty());
+}
+
+TEST_F(WindowTest, ABannerStartedWhilePreparingShowsAtOnceWhenComplete) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  // The preparation waits until the banner has shown.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  server_ = [release](ProductConfig*, RuntimeConfig*) {
+    while (!*release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  struct Release {
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~Release() { *flag = true; }
+  } on_exit{release};
+  // A resumed start goes to the download at once.
+  std::filesystem::create_directories(box_.Path("/state"));
+  run_state_.Configure(box_.Path("/state/QEL_DOWNTASK_5793.xml"), false);
+  run_state_.status = "1";
+  run_state_.WriteRunConfig();
+  run_state_.ReadRunConfig();
+  ASSERT_TRUE(run_state_.resumed());
+  Open();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+  EXPECT_FALSE(Prepared());
+  EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+  banner->FinishLoad();
+  EXPECT_TRUE(Shown("web_banner"));
+  ASSERT_TRUE(RunUntil([&] { return banner->calls().size() == 1; }));
+  *release = true;
+  ASSERT_TRUE(RunUntil([&] { return !engine_.adds.empty() && window_->download_thread_done(); }));
+  Pump();
+  // Loaded once, and told once.
+  EXPECT_EQ(banner->loads(), (std::vector<std::string>{"about:blank", config_.BannerImg}));
+  EXPECT_EQ(banner->calls().size(), 1u);
+}
+
+TEST_F(WindowTest, TheBannerLoadMessageLoadsTheConfiguredBannerOnce) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  QelWnd& window = Open();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  window.SendMessage(WM_BANNER_LOAD);
+  window.SendMessage(WM_BANNER_LOAD);
+  EXPECT_EQ(banner->loads(), (std::vector<std::string>{"about:blank", config_.BannerImg}));
+  EXPECT_EQ(window.FindControl("web_banner")->GetUserData(), "banner");
+  // Complete while the start page shows: ready, not shown.
+  banner->FinishLoad();
+  Pump();
+  EXPECT_FALSE(Shown("web_banner"));
+  EXPECT_TRUE(banner->calls().empty());
+}
+
+TEST_F(WindowTest, TheLicencePanelShowsItsPagesInTheView) {
+  QelWnd& window = Open();
+  OffscreenWebView* license = Page("web_license");
+  ASSERT_NE(license, nullptr);
+  // The fresh start's timer loads the configured licence page.
+  ASSERT_TRUE(RunUntil([&] { return license->url() == config_.Url_License; }));
+  EXPECT_EQ(license->loads().front(), "about:blank");
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  struct Step {
+    const char* link;
+    const char* address;  // empty: the panel closes
+    const char* user_data;
+  } steps[] = {{"btn_eula", "#license", "protocol"},
+               {"btn_privacy", "#privacy", "privacy"},
+               {"btn_privacy", "", ""}};
+  for (const Step& step : steps) {
+    Click(window, step.link);
+    Place(window, "web_license");
+    if (!*step.address) {
+      EXPECT_FALSE(license->visible()) << step.link;
+      continue;
+    }
+    EXPECT_EQ(license->url(), mgr_->GetLicensePageUrl() + step.address);
+    EXPECT_EQ(window.FindControl("web_license")->GetUserData(), step.user_data);
+    EXPECT_TRUE(license->visible()) << step.link;
+    EXPECT_EQ(license->bounds(), (RECT{16, 401, 584, 533}));
+  }
+  EXPECT_TRUE(license->ContextMenuAllowed());
 }
