@@ -75,7 +75,8 @@ bool QelWnd::ServeUntil(const std::function<bool()>& done, int ms) {
 
 void QelWnd::PrepareThread() {
   mgr_.PrepareDown();
-  if (mgr_.IsPrivacyMode())
+  // The fork copy works unseen for its host, which may be the product.
+  if (mgr_.IsPrivacyMode() && !mgr_.fork_mode())
     Prepare_PrivacyMode();
   bridge_.Run([this] { FilterLanglist(mgr_.GetLanguageList()); });
   mgr_.InitAnalytics();
@@ -179,8 +180,9 @@ void QelWnd::InstallThread() {
       Sleep(100);
       continue;
     }
-    bool confirming = mgr_.IsPrivacyMode() && mgr_.config().InstallationConfirmation == "1" &&
-                      !mgr_.confirmation_done() && mgr_.IsInstallAllowed();
+    bool confirming = mgr_.IsPrivacyMode() && !mgr_.fork_mode() &&
+                      mgr_.config().InstallationConfirmation == "1" && !mgr_.confirmation_done() &&
+                      mgr_.IsInstallAllowed();
     if (confirming && !path_dialog_open_ && progress_.IsInstallPhase())
       ShowInstallConfirmationDlg();
     if (!path_dialog_open_ && mgr_.IsInstallAllowed() && mgr_.InstallTask(0) &&

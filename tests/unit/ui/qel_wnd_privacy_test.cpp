@@ -68,10 +68,10 @@ class PrivacyWindowTest : public MainWindowTest {
   bool Clicked(const std::string& click) { return ClickCount(click) > 0; }
   // Passes of the install watch that began after this call: each takes a
   // queued retry back to the engine.
-  void WatchPasses(int count) {
+  void WatchPasses(int count, int package = 5793) {
     for (int i = 0; i < count; ++i) {
       size_t adds = engine_.adds.size();
-      window_->OnFinished(Product(), 5);
+      window_->OnFinished(*mgr_->FindPackage(package), 5);
       ASSERT_TRUE(RunUntil([&] { return engine_.adds.size() > adds; })) << i;
     }
   }
@@ -319,6 +319,24 @@ TEST_F(PrivacyWindowTest, TheConfirmationAsksOnceUnlessTheFolderWasChosenBefore)
     opened_.clear();
     engine_.adds.clear();
   }
+}
+
+TEST_F(PrivacyWindowTest, TheForkCopyAsksNothing) {
+  // It installs its host's dependents unseen; the host may be the product.
+  fork_mode_ = true;
+  DependentItem dependent = Dependent("302");
+  dependent.ForkInstall = "1";
+  config_.dependents = {dependent};
+  config_.InstallationConfirmation = "1";
+  WhenOpen("qel_installconfirm", "btn_install");
+  Open(false);
+  ASSERT_TRUE(RunUntil([this] { return !engine_.adds.empty(); }));
+  EXPECT_EQ(engine_.adds.front().id, 302);
+  Report(50);
+  WatchPasses(2, 302);
+  polls_.clear();
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_FALSE(window_->IsWindowVisible());
 }
 
 TEST_F(PrivacyWindowTest, LeavingBeforeTheInstallationAsksAndExitEndsTheRun) {
