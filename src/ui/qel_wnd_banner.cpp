@@ -98,8 +98,10 @@ void QelWnd::NavigateError(CWebBrowserExUI* browser, const std::string&) {
     banner_absent_ = true;
 }
 
-void QelWnd::DocumentComplete(CWebBrowserExUI* browser, const std::string&) {
-  if (browser->GetUserData() != "banner")
+void QelWnd::DocumentComplete(CWebBrowserExUI* browser, const std::string& url) {
+  // The empty page the banner starts on can finish after the banner's own
+  // address was sent; it is not the banner.
+  if (browser->GetUserData() != "banner" || url == "about:blank")
     return;
   {
     std::lock_guard<std::mutex> hold(wait_lock_);

@@ -151,6 +151,15 @@ TEST_F(PrivacyWindowTest, WithoutThePrivacyPostKeyTheWindowOpensDownloading) {
   auto* banner = dynamic_cast<OffscreenWebView*>(browser->view());
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->loads(), (std::vector<std::string>{"about:blank", config_.BannerImg}));
+  // The empty page it started on finishing late is not the banner.
+  banner->FinishLoad("about:blank");
+  Pump();
+  EXPECT_FALSE(browser->IsVisible());
+  EXPECT_TRUE(banner->calls().empty());
+  banner->FinishLoad();
+  ASSERT_TRUE(RunUntil([&] { return !banner->calls().empty(); }));
+  EXPECT_TRUE(browser->IsVisible());
+  EXPECT_EQ(banner->calls().front().name, "HVAppInvoke");
   ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
   SaveShotWithMask("progress_closed");
 }
