@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "toolkit/gtk_backend.h"
 #include "toolkit/gtk_web_view.h"
@@ -61,6 +62,11 @@ class GtkChild : public NativeChild {
   void SetBounds(const RECT& rect) override {
     bounds_ = rect;
     Place();
+  }
+
+  void SetHoles(const std::vector<RECT>& holes) override {
+    holes_ = holes;
+    Shape();
   }
 
   void SetVisible(bool visible) override {
@@ -127,6 +133,35 @@ class GtkChild : public NativeChild {
     gtk_fixed_move(fixed_, widget_, origin_.x + bounds_.left, origin_.y + bounds_.top);
     gtk_widget_set_size_request(widget_, std::max(1, bounds_.width()),
                                 std::max(1, bounds_.height()));
+    Shape();
+  }
+
+  // The holes leave the child's window through its shape: the X server's
+  // shape (or GDK's clip for a client-side window) needs no compositor.
+  // The widget keeps the shape and applies it again when realized.
+  void Shape() {
+    if (!widget_ || !gtk_widget_get_has_window(widget_))
+      return;
+    if (holes_.empty()) {
+      if (shaped_) {
+        gtk_widget_shape_combine_region(widget_, nullptr);
+        gtk_widget_input_shape_combine_region(widget_, nullptr);
+        shaped_ = false;
+      }
+      return;
+    }
+    cairo_rectangle_int_t whole{0, 0, std::max(1, bounds_.width()), std::max(1, bounds_.height())};
+    cairo_region_t* region = cairo_region_create_rectangle(&whole);
+    for (const RECT& hole : holes_) {
+      cairo_rectangle_int_t cut{hole.left - bounds_.left, hole.top - bounds_.top, hole.width(),
+                                hole.height()};
+      if (cut.width > 0 && cut.height > 0)
+        cairo_region_subtract_rectangle(region, &cut);
+    }
+    gtk_widget_shape_combine_region(widget_, region);
+    gtk_widget_input_shape_combine_region(widget_, region);
+    cairo_region_destroy(region);
+    shaped_ = true;
   }
 
   static void OnChanged(gpointer, gpointer self) {
@@ -152,6 +187,8 @@ class GtkChild : public NativeChild {
   GtkCssProvider* css_ = nullptr;
   POINT origin_;
   RECT bounds_;
+  std::vector<RECT> holes_;
+  bool shaped_ = false;
 };
 
 }  // namespace
