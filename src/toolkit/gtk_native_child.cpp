@@ -35,6 +35,7 @@ class GtkChild : public NativeChild {
       widget_ = NewWebKitWidget();
     }
     g_signal_connect(widget_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect_after(widget_, "realize", G_CALLBACK(OnRealize), this);
     g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
     css_ = gtk_css_provider_new();
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
@@ -136,12 +137,15 @@ class GtkChild : public NativeChild {
     Shape();
   }
 
-  // The holes leave the child's window through its shape: the X server's
-  // shape (or GDK's clip for a client-side window) needs no compositor.
-  // The widget keeps the shape and applies it again when realized.
+  // The holes leave the child's window through the X server's shape,
+  // which needs no compositor. GDK's own child windows only route input
+  // by their shape and are drawn whole, so a shaped child gets a window of
+  // the server's own.
   void Shape() {
     if (!widget_ || !gtk_widget_get_has_window(widget_))
       return;
+    if (!holes_.empty() && gtk_widget_get_realized(widget_))
+      gdk_window_ensure_native(gtk_widget_get_window(widget_));
     if (holes_.empty()) {
       if (shaped_) {
         gtk_widget_shape_combine_region(widget_, nullptr);
@@ -174,6 +178,7 @@ class GtkChild : public NativeChild {
     if (child->on_activate)
       child->on_activate();
   }
+  static void OnRealize(GtkWidget*, gpointer self) { static_cast<GtkChild*>(self)->Shape(); }
   static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
     auto* child = static_cast<GtkChild*>(self);
     if (child->on_focus_out)
