@@ -86,6 +86,7 @@ class GtkWebView : public WebView {
 
   void SetBounds(const RECT& rect) override { child_->SetBounds(rect); }
   void SetVisible(bool visible) override { child_->SetVisible(visible); }
+  void SetHoles(const std::vector<RECT>& holes) override { child_->SetHoles(holes); }
   void Focus() override { child_->Focus(); }
   void* widget() override { return child_->widget(); }
 

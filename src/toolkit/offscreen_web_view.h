@@ -20,6 +20,7 @@ class OffscreenWebView : public WebView {
 
   void SetBounds(const RECT& rect) override { bounds_ = rect; }
   void SetVisible(bool visible) override { visible_ = visible; }
+  void SetHoles(const std::vector<RECT>& holes) override { holes_ = holes; }
   void Focus() override {}
   void* widget() override { return nullptr; }
   void SetScrollBars(bool shown) override { scroll_bars_ = shown; }
@@ -45,6 +46,7 @@ class OffscreenWebView : public WebView {
   int reloads() const { return reloads_; }
   const RECT& bounds() const { return bounds_; }
   bool visible() const { return visible_; }
+  const std::vector<RECT>& holes() const { return holes_; }
   bool scroll_bars() const { return scroll_bars_; }
 
  private:
@@ -53,6 +55,7 @@ class OffscreenWebView : public WebView {
   std::deque<CallDone> waiting_;
   int reloads_ = 0;
   RECT bounds_;
+  std::vector<RECT> holes_;
   bool visible_ = false;
   bool scroll_bars_ = true;
 };

@@ -22,6 +22,9 @@ void QelWnd::InitWebPanels() {
     banner->SetEventHandler(this);
     banner->SetHostSettings(kBannerHost);
     banner->SetOpener(opener);
+    // The window's own caption buttons lie over the banner; without the
+    // mask they must stay seen and clickable.
+    banner->SetCoveringControls({"btn_close", "btn_minimal"});
     banner->Navigate("about:blank");
   }
   EnableModernTls();

@@ -1,5 +1,7 @@
 #include "ui/web_browser_ex.h"
 
+#include <algorithm>
+
 #include "foundation/log.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -12,6 +14,15 @@ constexpr char kInternetSettings[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr uint32_t kTls11 = 0x200;
 constexpr uint32_t kTls12 = 0x800;
+
+// Whether the control and every parent are visible.
+bool ShownInTree(const CControlUI* control) {
+  for (; control; control = control->GetParent()) {
+    if (!control->IsVisible())
+      return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -55,20 +66,34 @@ void CWebBrowserExUI::SetHostSettings(const WebHostSettings& settings) {
     view_->SetScrollBars(settings_.scroll_bars);
 }
 
-bool CWebBrowserExUI::ShownInWindow() const {
-  for (const CControlUI* control = this; control; control = control->GetParent()) {
-    if (!control->IsVisible())
-      return false;
+void CWebBrowserExUI::SetCoveringControls(std::vector<std::string> names) {
+  covering_ = std::move(names);
+  SyncView();
+}
+
+std::vector<RECT> CWebBrowserExUI::Holes() const {
+  std::vector<RECT> holes;
+  for (const std::string& name : covering_) {
+    CControlUI* control = manager_->FindControl(name);
+    if (!control || !ShownInTree(control))
+      continue;
+    const RECT& place = control->GetPos();
+    RECT hole{std::max(place.left, rect_.left), std::max(place.top, rect_.top),
+              std::min(place.right, rect_.right), std::min(place.bottom, rect_.bottom)};
+    if (!hole.empty())
+      holes.push_back(hole);
   }
-  return manager_ != nullptr;
+  return holes;
 }
 
 void CWebBrowserExUI::SyncView() {
   if (!view_)
     return;
-  bool shown = ShownInWindow();
-  if (shown)
+  bool shown = manager_ && ShownInTree(this);
+  if (shown) {
     view_->SetBounds(rect_);
+    view_->SetHoles(Holes());
+  }
   view_->SetVisible(shown);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/control.h"
 #include "toolkit/web_view.h"
@@ -46,6 +47,10 @@ class CWebBrowserExUI : public CControlUI, private WebViewEvents {
 
   void SetEventHandler(IWebBrowserEventHandler* handler) { handler_ = handler; }
   void SetHostSettings(const WebHostSettings& settings);
+  // Controls the window paints over the view's place (by name): wherever
+  // one is shown, the view leaves a hole so that it is seen and clicked.
+  // The holes follow the controls' places and visibility.
+  void SetCoveringControls(std::vector<std::string> names);
   // How the bridge and refused links reach the user's browser.
   void SetOpener(UrlOpener opener) { opener_ = std::move(opener); }
   // Seconds since 1970 for the bridge's time parameter (tests fix it).
@@ -79,7 +84,7 @@ class CWebBrowserExUI : public CControlUI, private WebViewEvents {
   // The view follows the control: its place, and shown only while the
   // control and every parent are visible.
   void SyncView();
-  bool ShownInWindow() const;
+  std::vector<RECT> Holes() const;
 
   std::unique_ptr<WebView> view_;
   IWebBrowserEventHandler* handler_ = nullptr;
@@ -88,6 +93,7 @@ class CWebBrowserExUI : public CControlUI, private WebViewEvents {
   std::function<int64_t()> now_;
   std::string home_;
   std::string url_;
+  std::vector<std::string> covering_;
 };
 
 // Lets the embedded browser use TLS 1.1 and 1.2: the user's

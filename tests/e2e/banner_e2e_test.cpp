@@ -3,7 +3,8 @@
 // the installer talk through the bridge both ways, a page's request for a
 // local file is refused, and a link to another site never loads in the
 // view. Then the installer itself: its progress page shows the world's
-// banner, which hears that it shows. What the pages saw, they report to the
+// banner, which hears that it shows, and leaves the window's caption
+// buttons seen and clickable. What the pages saw, they report to the
 // world's journal; screenshots stay in build/e2e/banner/.
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -30,6 +32,9 @@
 #include "ui/web_browser_ex.h"
 #include "unit/ui/skin_setup.h"
 #include "unit/ui/web_panels.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
+#include "support/fake_tray_manager.h"
 
 namespace {
 
@@ -255,6 +260,11 @@ bool SkinBlue(Rgb c) {
   return c.b > 200 && c.r < 120;
 }
 
+// The marks of the skin's close and minimise buttons.
+bool SkinGrey(Rgb c) {
+  return abs(c.r - 0x7A) < 30 && abs(c.g - 0x7B) < 30 && abs(c.b - 0x7F) < 30;
+}
+
 }  // namespace
 
 TEST(BannerE2E, TheInstallersProgressPageShowsTheWorldsBanner) {
@@ -263,6 +273,8 @@ TEST(BannerE2E, TheInstallersProgressPageShowsTheWorldsBanner) {
   constexpr const char* kPackage = "vantorix-setup";
   ScopedEnv no_bridge("NO_AT_BRIDGE", "1");
   ScopedEnv settings("GSETTINGS_BACKEND", "memory");
+  // The tray icon goes to the X tray, not to a session bus's host.
+  ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
   SysrootSandbox box;
   TestWorld cdn;
   ServiceWorld world;
@@ -332,4 +344,19 @@ TEST(BannerE2E, TheInstallersProgressPageShowsTheWorldsBanner) {
   EXPECT_TRUE(WaitFor([&] { return shows(300, 20, BannerBlue); }))
       << "the banner's page never showed";
   EXPECT_EQ(place.height, 400);
+
+  // Without a compositor there is no mask: the window's own caption
+  // buttons (minimise at 536,4, close at 568,4) show through the page...
+  shot = kShots + "caption.png";
+  EXPECT_TRUE(WaitFor([&] { return shows(548, 16, SkinGrey) && shows(580, 16, SkinGrey); }))
+      << "the banner covers the caption buttons";
+  EXPECT_TRUE(BannerBlue(PixelOf(shot, 520, 16))) << "the page is gone around the buttons";
+  // ...and take the pointer: minimise hides the window to the tray.
+  FakeTrayManager tray;
+  ASSERT_TRUE(tray.ok());
+  ASSERT_TRUE(ClickAt(place.x + 548, place.y + 16));
+  EXPECT_TRUE(WaitFor([&] {
+    return CommandOutput("xwininfo -id " + window).find("IsUnMapped") != std::string::npos;
+  })) << "minimise did not hide the window; the log:\n"
+      << ReadFile(box.Path("/tmp/Halvern/QEL/hvQEL.log"));
 }

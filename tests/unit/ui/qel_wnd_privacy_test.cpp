@@ -510,6 +510,28 @@ TEST_F(PrivacyWindowTest, OnceTheInstallationBeganClosingHidesAndTheFolderStays)
   EXPECT_FALSE(window_->closing());
 }
 
+TEST_F(PrivacyWindowTest, WithoutTheMaskTheBannerHolesFollowTheCaptionButtons) {
+  backend_->translucent = false;
+  config_.BannerImg = "http://pages.example/banner.html";
+  OpenDownloading();
+  EXPECT_EQ(backend_->OpenWindow("qel_mask"), nullptr);
+  auto* browser = window_->FindControl<CWebBrowserExUI>("web_banner");
+  ASSERT_NE(browser, nullptr);
+  auto* banner = dynamic_cast<OffscreenWebView*>(browser->view());
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+  banner->FinishLoad();
+  ASSERT_TRUE(RunUntil([&] { return !banner->calls().empty(); }));
+  Place(*window_, "web_banner");
+  ASSERT_TRUE(banner->visible());
+  EXPECT_EQ(banner->holes(), (std::vector<RECT>{{568, 4, 592, 28}, {536, 4, 560, 28}}));
+  // The installation began: close is gone and minimise took its place.
+  Report(50);
+  Place(*window_, "web_banner");
+  EXPECT_EQ(banner->holes(), (std::vector<RECT>{{568, 4, 592, 28}}));
+  EXPECT_EQ(Place(*window_, "btn_minimal").left, 568);
+}
+
 TEST_F(PrivacyWindowTest, ATrayExitLetsTheRunEndHiddenWithTheProductOpenedByItsDeepLink) {
   OpenDownloading();
   Report(20);

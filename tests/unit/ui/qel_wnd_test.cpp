@@ -390,6 +390,32 @@ TEST_F(WindowTest, TheBannerShowsOnceCompleteAndItsPageIsToldOnce) {
   EXPECT_FALSE(banner->ContextMenuAllowed());
 }
 
+TEST_F(WindowTest, WithoutTheMaskTheShownBannerLeavesTheCaptionButtonsUncovered) {
+  const RECT close{568, 4, 592, 28};
+  const RECT minimal{536, 4, 560, 28};
+  struct Case {
+    bool translucent;
+    std::vector<RECT> holes;
+  } cases[] = {{false, {close, minimal}}, {true, {}}};
+  for (const Case& c : cases) {
+    backend_->translucent = c.translucent;
+    config_.BannerImg = "http://pages.example/banner.html";
+    StartDownload();
+    OffscreenWebView* banner = Page("web_banner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+    banner->FinishLoad();
+    ASSERT_TRUE(RunUntil([&] { return !banner->calls().empty(); })) << c.translucent;
+    Place(*window_, "web_banner");
+    ASSERT_TRUE(banner->visible()) << c.translucent;
+    EXPECT_EQ(Shown("lay_caption"), !c.translucent);
+    EXPECT_EQ(banner->holes(), c.holes) << c.translucent;
+    ASSERT_TRUE(RunUntil([&] { return window_->download_thread_done(); }));
+    TearDown();
+    engine_.adds.clear();
+  }
+}
+
 TEST_F(WindowTest, ABannerThatFailsOrIsMissingStaysHidden) {
   struct Case {
     const char* address;

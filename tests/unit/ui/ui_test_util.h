@@ -39,6 +39,9 @@ class ScriptedBackend : public OffscreenBackend {
     return OffscreenBackend::BrowseForFolder(owner, title);
   }
   std::function<void()> while_picking;
+  // False: a desktop without a compositor.
+  bool ShowsTranslucentWindows() const override { return translucent; }
+  bool translucent = true;
 
  private:
   // Keeps the list of live windows' delegates.
@@ -132,6 +135,7 @@ struct UiDriver {
     if (backend) {
       backend->SetFolderAnswer("");
       backend->while_picking = nullptr;
+      backend->translucent = true;
     }
     return backend;
   }
