@@ -244,7 +244,10 @@ void QelWnd::HideToTray() {
   TrayPage page = VisiblePage() == Page::kProgress ? TrayPage::kProgress : TrayPage::kStart;
   std::string text = progress_.HideBalloonText(page, mgr_.IsInstallAllowed());
   HWND mask = mask_ && mask_->IsAlive() ? mask_->GetHWND() : 0;
-  tray_->HideToTray(mgr_.config().ProductName, text, mask);
+  // A desktop without a notification area still has its window list: the
+  // window goes there rather than staying in the user's way.
+  if (!tray_->HideToTray(mgr_.config().ProductName, text, mask) && native())
+    native()->Minimize();
 }
 
 void QelWnd::RestoreFromTray() {

@@ -203,6 +203,16 @@ TEST_F(WindowTest, CloseDuringTheDownloadHidesToTheTrayAndASecondCopyBringsItBac
   EXPECT_FALSE(window_->closing());
 }
 
+TEST_F(WindowTest, WithoutATrayCloseDuringTheDownloadMinimisesTheWindow) {
+  backend_->has_tray = false;
+  StartDownload();
+  OffscreenWindowOf(window_.get())->SystemClose();
+  Pump();
+  EXPECT_FALSE(window_->tray()->added());
+  EXPECT_TRUE(OffscreenWindowOf(window_.get())->IsMinimized());
+  EXPECT_FALSE(window_->closing());
+}
+
 TEST_F(WindowTest, MessagesFromOtherProcessesAreReadWithinTheirBounds) {
   QelWnd& window = Open();
   window.SendMessage(WM_INSTALL_PROGRESS, 60);

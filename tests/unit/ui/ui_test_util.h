@@ -42,6 +42,11 @@ class ScriptedBackend : public OffscreenBackend {
   // False: a desktop without a compositor.
   bool ShowsTranslucentWindows() const override { return translucent; }
   bool translucent = true;
+  // False: a desktop without a notification area.
+  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override {
+    return has_tray ? OffscreenBackend::AddTrayIcon(setup) : nullptr;
+  }
+  bool has_tray = true;
 
  private:
   // Keeps the list of live windows' delegates.
@@ -136,6 +141,7 @@ struct UiDriver {
       backend->SetFolderAnswer("");
       backend->while_picking = nullptr;
       backend->translucent = true;
+      backend->has_tray = true;
     }
     return backend;
   }
