@@ -121,7 +121,8 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   void InitAnalytics();
 
   std::string GetLicensePageUrl() const { return license_page_url_; }
-  std::string GetBannerUrl() const { return banner_url_; }
+  // Any thread: the window's download thread asks while PrepareDown runs.
+  std::string GetBannerUrl() const;
   std::string GetDefaultInstallFolder() const { return config_.DefaultInstallFolder; }
   std::string GetLanguageList() const { return language_list_; }
   std::string GetInstallPageUrl() const { return install_page_url_; }
@@ -134,6 +135,9 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   std::string ChooseStorageFolder(const std::string& brand) const;
   std::string GetCustomInstallPath() const;
   bool CheckInstallSpace(const std::string& folder, bool include_installation) const;
+  // What the installation in `folder` needs and what its volume has free;
+  // false when the free space cannot be read.
+  bool GetInstallSpace(const std::string& folder, int64_t* required, int64_t* available) const;
   // Whether a file can be made in `folder`, on the orchestrator's volumes;
   // for a folder not made yet, in its nearest existing parent.
   bool IsFolderWritable(const std::string& folder) const;
@@ -290,7 +294,9 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   ProgramFilesFolders program_files_;
 
   std::string dotnet_min_version_, dotnet_url_;
-  std::string install_page_url_, license_page_url_, language_list_, banner_url_;
+  std::string install_page_url_, license_page_url_, language_list_;
+  mutable std::mutex banner_lock_;
+  std::string banner_url_;  // guarded by banner_lock_
   std::atomic<uint32_t> install_time_{240};
   std::vector<PackageTask> packages_;  // its shape is fixed once built
   std::unique_ptr<ns_Drav::IDownloaderManager> engine_;

@@ -65,6 +65,15 @@ bool QelMgr::CheckInstallSpace(const std::string& folder, bool include_installat
                                    config_.ConfigFolder);
 }
 
+bool QelMgr::GetInstallSpace(const std::string& folder,
+                             int64_t* required,
+                             int64_t* available) const {
+  if (!volumes_->FreeBytes(folder, available))
+    return false;
+  *required = Rules().InstallSpaceEstimate(folder, remote_size_, config_.ConfigFolder);
+  return true;
+}
+
 bool QelMgr::IsFolderWritable(const std::string& folder) const {
   // A folder not made yet is as writable as its nearest existing parent:
   // the installation makes the rest.

@@ -20,9 +20,15 @@ std::string QelMgr::ClientSign() const {
   return GetClientSign(config_.ProductBrand);
 }
 
+std::string QelMgr::GetBannerUrl() const {
+  std::lock_guard<std::mutex> hold(banner_lock_);
+  return banner_url_;
+}
+
 void QelMgr::PrepareDown() {
   LOG_INFO("[INFO] PrepareDown");
   if (!config_.BannerImg.empty()) {
+    std::lock_guard<std::mutex> hold(banner_lock_);
     banner_url_ = config_.BannerImg;
     LOG_INFO("[INFO] PrepareDown, use local banner url immediately.");
   }
@@ -40,7 +46,8 @@ void QelMgr::PrepareDown() {
                                    ClientSign(), QueryVersionText(GetOwnVersion())});
   ChooseDotNet();
   AddDotNetTask();
-  if (banner_url_.empty() && !runtime_.banner_url.empty()) {
+  if (std::lock_guard<std::mutex> hold(banner_lock_);
+      banner_url_.empty() && !runtime_.banner_url.empty()) {
     banner_url_ = runtime_.banner_url;
     LOG_INFO("[INFO] PrepareDown, use server banner url.");
   }

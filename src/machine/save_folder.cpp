@@ -217,16 +217,22 @@ bool SaveFolderRules::CheckInstallSpace(const std::string& folder,
              folder.c_str(), static_cast<long long>(free), static_cast<long long>(package_size));
     return false;
   }
-  // The package and the installation share the volume of the save folder.
-  std::vector<std::string> roots = volumes_.FixedRoots();
-  std::string root = VolumeRootOf(folder, roots);
-  bool shared = !root.empty() && root == VolumeRootOf(config_folder, roots);
-  int64_t estimate = package_size * (shared ? 5 : 4);
+  int64_t estimate = InstallSpaceEstimate(folder, package_size, config_folder);
   if (free >= estimate)
     return true;
   LOG_WARN("[WARN] check install space size failed! dir=[%s], free=[%lld], estimate=[%lld]",
            folder.c_str(), static_cast<long long>(free), static_cast<long long>(estimate));
   return false;
+}
+
+int64_t SaveFolderRules::InstallSpaceEstimate(const std::string& folder,
+                                              int64_t package_size,
+                                              const std::string& config_folder) const {
+  // The package and the installation share the volume of the save folder.
+  std::vector<std::string> roots = volumes_.FixedRoots();
+  std::string root = VolumeRootOf(folder, roots);
+  bool shared = !root.empty() && root == VolumeRootOf(config_folder, roots);
+  return package_size * (shared ? 5 : 4);
 }
 
 bool PathRootExists(const std::string& path) {

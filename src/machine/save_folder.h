@@ -68,6 +68,11 @@ class SaveFolderRules {
                          bool include_installation,
                          int64_t package_size,
                          const std::string& config_folder) const;
+  // The bytes the package and its installation need in `folder`: 5 times
+  // the package on the save folder's volume, else 4 times.
+  int64_t InstallSpaceEstimate(const std::string& folder,
+                               int64_t package_size,
+                               const std::string& config_folder) const;
 
   // root + brand + "/" (left out when the brand is empty) + "Download/".
   static std::string DownloadFolderOf(const std::string& root, const std::string& brand);

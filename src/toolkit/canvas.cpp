@@ -50,7 +50,8 @@ void Blit(cairo_t* cr,
   cairo_scale(cr, dw / sw, dh / sh);
   cairo_set_source_surface(cr, image, -sx, -sy);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  // Also what scales the pixels up on a HiDPI surface.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_paint(cr);
   cairo_restore(cr);
 }
@@ -218,9 +219,13 @@ void ImageCache::Clear() {
   images_.clear();
 }
 
-cairo_surface_t* ImageCache::Get(const ImageSpec& spec) {
+cairo_surface_t* ImageCache::Get(const ImageSpec& spec, double scale) {
   if (spec.empty())
     return nullptr;
+  if (scale >= 2 && spec.res.empty()) {
+    if (cairo_surface_t* doubled = GetDoubled(spec.file))
+      return doubled;
+  }
   std::string key = spec.key();
   auto it = images_.find(key);
   if (it != images_.end())
@@ -235,6 +240,39 @@ cairo_surface_t* ImageCache::Get(const ImageSpec& spec) {
     LOG_WARN("[WARN] ImageCache, image not found=[%s]", key.c_str());
   images_[key] = image;
   return image;
+}
+
+cairo_surface_t* ImageCache::GetDoubled(const std::string& file) {
+  // Apart from the plain images: a markup may name an "@2x" file itself.
+  std::string key = "2x:" + file;
+  auto it = images_.find(key);
+  if (it != images_.end())
+    return it->second;
+  std::string name = DoubleScaleName(file);
+  std::string bytes;
+  cairo_surface_t* image = nullptr;
+  // Most images have no such variant; its absence is no fault.
+  const SkinArchive* skin = CurrentSkin();
+  if (skin && skin->Contains(name) && ReadSkinFile(name, &bytes))
+    image = DecodePng(bytes, name);
+  if (image)
+    cairo_surface_set_device_scale(image, 2, 2);
+  images_[key] = image;
+  return image;
+}
+
+std::string DoubleScaleName(const std::string& file) {
+  size_t slash = file.rfind('/');
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return file + "@2x";
+  return file.substr(0, dot) + "@2x" + file.substr(dot);
+}
+
+double DeviceScale(cairo_t* cr) {
+  double x = 1, y = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &x, &y);
+  return x;
 }
 
 void FillRect(cairo_t* cr, const RECT& rect, uint32_t argb) {
@@ -260,10 +298,34 @@ void DrawBorder(cairo_t* cr, const RECT& rect, int size, uint32_t argb) {
   cairo_restore(cr);
 }
 
+void DrawFocusMark(cairo_t* cr, const RECT& rect) {
+  if (rect.width() < 3 || rect.height() < 3)
+    return;
+  cairo_save(cr);
+  DrawBorder(cr, rect, 1, 0xE6FFFFFF);
+  // Whole pixels, not a dashed stroke: dashes would fall between pixels and
+  // blur into grey.
+  for (int x = rect.left; x < rect.right; x += 2) {
+    cairo_rectangle(cr, x, rect.top, 1, 1);
+    cairo_rectangle(cr, x, rect.bottom - 1, 1, 1);
+  }
+  for (int y = rect.top + 2; y < rect.bottom - 1; y += 2) {
+    cairo_rectangle(cr, rect.left, y, 1, 1);
+    cairo_rectangle(cr, rect.right - 1, y, 1, 1);
+  }
+  SetSource(cr, 0xFF202020);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 void DrawImage(cairo_t* cr, cairo_surface_t* image, const RECT& control, const ImageSpec& spec) {
   if (!image)
     return;
-  RECT src{0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
+  // Sources, corners and destinations are in the image's logical pixels.
+  double scale_x = 1, scale_y = 1;
+  cairo_surface_get_device_scale(image, &scale_x, &scale_y);
+  RECT src{0, 0, static_cast<int>(cairo_image_surface_get_width(image) / scale_x),
+           static_cast<int>(cairo_image_surface_get_height(image) / scale_y)};
   if (spec.has_source)
     src = spec.source;
   RECT dst = control;

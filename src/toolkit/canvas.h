@@ -23,10 +23,15 @@ class ImageCache {
   ImageCache(const ImageCache&) = delete;
   ImageCache& operator=(const ImageCache&) = delete;
 
-  cairo_surface_t* Get(const ImageSpec& spec);
+  // For a surface of device scale `scale` (2 and more), an archive file's
+  // "name@2x.png" when the skin has one: twice the pixels, with device
+  // scale 2, so that it covers the same logical size as "name.png".
+  cairo_surface_t* Get(const ImageSpec& spec, double scale = 1);
   void Clear();
 
  private:
+  cairo_surface_t* GetDoubled(const std::string& file);
+
   std::map<std::string, cairo_surface_t*> images_;  // null: known to be missing
 };
 
@@ -45,8 +50,17 @@ struct TextStyle {
   bool vcenter = true;    // single lines only; wrapped text starts at the top
 };
 
+// The archive name of an image's double-resolution variant ("a/b@2x.png").
+std::string DoubleScaleName(const std::string& file);
+
+// The device scale of what `cr` draws on (2 on a doubled HiDPI screen).
+double DeviceScale(cairo_t* cr);
+
 void FillRect(cairo_t* cr, const RECT& rect, uint32_t argb);
 void DrawBorder(cairo_t* cr, const RECT& rect, int size, uint32_t argb);
+// The keyboard focus mark: a 1-pixel dotted frame of dark and light dots
+// along the inside of `rect`, seen on any background.
+void DrawFocusMark(cairo_t* cr, const RECT& rect);
 // Draws `image` into `control` as its image attribute asks: into dest (relative to the
 // control) or the whole control, from source or the whole image, with the
 // corner borders kept unstretched.

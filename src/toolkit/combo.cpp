@@ -11,6 +11,14 @@ class ComboPopup : public CWindowWnd {
   ~ComboPopup() override { DestroyWindow(); }
   const char* GetWindowClassName() const override { return "ComboPopup"; }
   int hot_item() const { return hot_; }
+  // The arrow keys: the hot row moves from where it is (from the selected
+  // item when the mouse has not chosen one), staying within the list.
+  void MoveHot(int delta) {
+    int from = hot_ >= 0 ? hot_ : owner_->selected_;
+    int to = from < 0 ? (delta > 0 ? 0 : owner_->GetCount() - 1) : from + delta;
+    if (to >= 0 && to < owner_->GetCount())
+      SetHot(to);
+  }
 
  protected:
   bool IsPopupWindow() const override { return true; }
@@ -40,11 +48,13 @@ class ComboPopup : public CWindowWnd {
         return 0;
       }
       case WM_KEYDOWN:
-        if (wparam == VK_ESCAPE) {
-          CComboUI* owner = owner_;
-          PostToUiThread([owner] { owner->CloseDropDown(); });
-        }
+      case WM_SYSKEYDOWN: {
+        // Where the desktop gives the open list the keyboard, its keys are
+        // the combo's (Escape closes, the arrows move ...).
+        CComboUI* owner = owner_;
+        PostToUiThread([owner, wparam, lparam] { owner->OnKey(wparam, lparam); });
         return 0;
+      }
       default:
         return CWindowWnd::HandleMessage(message, wparam, lparam);
     }
@@ -165,7 +175,39 @@ void CComboUI::DoEvent(TEventUI& event) {
   // never get the keyboard focus that would tell it.
   if (event.type == UIEventType::kKillFocus)
     CloseDropDown();
+  // The open list never has the keyboard either: its keys come here.
+  if (event.type == UIEventType::kKeyDown) {
+    event.handled = enabled_ && OnKey(event.wParam, event.lParam);
+    return;
+  }
   CButtonUI::DoEvent(event);
+}
+
+bool CComboUI::OnKey(WPARAM key, LPARAM data) {
+  bool alt = (data & KEYDATA_ALT) != 0;
+  if (!popup_) {
+    if (key == VK_SPACE || (alt && key == VK_DOWN) || (key == VK_RETURN && IsPressKey(key))) {
+      Activate();
+      return true;
+    }
+    return false;
+  }
+  if ((key == VK_UP || key == VK_DOWN) && !alt) {
+    popup_->MoveHot(key == VK_DOWN ? 1 : -1);
+    return true;
+  }
+  if (key == VK_RETURN || key == VK_SPACE || (alt && (key == VK_UP || key == VK_DOWN))) {
+    int chosen = popup_->hot_item() >= 0 ? popup_->hot_item() : selected_;
+    CloseDropDown();
+    if (chosen >= 0)
+      SelectItem(chosen);
+    return true;
+  }
+  if (key == VK_ESCAPE) {
+    CloseDropDown();
+    return true;
+  }
+  return false;
 }
 
 void CComboUI::SetVisible(bool visible) {

@@ -1,5 +1,7 @@
-// Combo box: shows the selected item; a click opens a drop-down list in a
-// popup window below it; choosing an item notifies "itemselect".
+// Combo box: shows the selected item; a click (or Space, Enter, Alt+Down
+// when focused) opens a drop-down list in a popup window below it; the arrow
+// keys move in the open list, Enter or Space choose, Escape closes it;
+// choosing an item notifies "itemselect".
 #ifndef QEL_TOOLKIT_COMBO_H_
 #define QEL_TOOLKIT_COMBO_H_
 
@@ -51,6 +53,9 @@ class CComboUI : public CButtonUI {
 
  private:
   friend class ComboPopup;
+  // The keys of the focused combo; true when taken.
+  bool OnKey(WPARAM key, LPARAM data);
+
   std::vector<std::string> items_;
   int selected_ = -1;
   int item_height_ = 24;

@@ -181,6 +181,8 @@ void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     enabled_ = ParseBool(value);
   } else if (name == "mouse") {
     mouse_ = ParseBool(value);
+  } else if (name == "keyboard") {
+    keyboard_ = ParseBool(value);
   } else if (name == "float") {
     float_ = ParseBool(value);
   } else if (name == "pos") {

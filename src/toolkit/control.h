@@ -40,7 +40,12 @@ struct TEventUI {
   POINT ptMouse;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  // Set by a control that acted on a key-down, so that it goes no further.
+  bool handled = false;
 };
+
+// kSetFocus's wParam when the keyboard (Tab) moved the focus.
+inline constexpr WPARAM kFocusByKeyboard = 1;
 
 // Notification types sent to a window's INotifyUI.
 inline constexpr char kNotifyClick[] = "click";
@@ -110,6 +115,11 @@ class CControlUI {
   void SetMouseEnabled(bool enabled) { mouse_ = enabled; }
   bool IsFocused() const { return focused_; }
   void SetFocus();
+  // Whether Tab may stop here: a control of a kind that takes the keyboard
+  // (AcceptsKeyboardFocus) and not opted out by keyboard="false".
+  bool IsKeyboardEnabled() const { return keyboard_; }
+  void SetKeyboardEnabled(bool enabled) { keyboard_ = enabled; }
+  virtual bool AcceptsKeyboardFocus() const { return false; }
   bool IsFloat() const { return float_; }
   void SetFloat(bool value);
 
@@ -196,6 +206,7 @@ class CControlUI {
   bool visible_ = true;
   bool enabled_ = true;
   bool mouse_ = true;
+  bool keyboard_ = true;
   bool focused_ = false;
   bool float_ = false;
   bool hot_ = false;

@@ -72,6 +72,10 @@ void CEditUI::DoEvent(TEventUI& event) {
   if (event.type == UIEventType::kKillFocus)
     EndEdit();
   CLabelUI::DoEvent(event);
+  // Tab lands in the native entry, as a click does.
+  if (event.type == UIEventType::kSetFocus && event.wParam == kFocusByKeyboard && enabled_ &&
+      !read_only_)
+    BeginEdit();
 }
 
 void CEditUI::BeginEdit() {

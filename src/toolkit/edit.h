@@ -15,6 +15,8 @@ class CEditUI : public CLabelUI {
   ~CEditUI() override;
   std::string_view GetClass() const override { return "Edit"; }
   bool IsInteractive() const override { return true; }
+  // A read-only box shows a value and takes no typing, by mouse or keyboard.
+  bool AcceptsKeyboardFocus() const override { return !read_only_; }
   void SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
   void SetText(const std::string& text) override;

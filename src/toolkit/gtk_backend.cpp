@@ -18,7 +18,24 @@ WPARAM KeyOf(guint keyval) {
     case GDK_KEY_Escape:
       return VK_ESCAPE;
     case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:  // Shift+Tab
+    case GDK_KEY_KP_Tab:
       return VK_TAB;
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return VK_SPACE;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      return VK_UP;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      return VK_DOWN;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return VK_LEFT;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return VK_RIGHT;
     case GDK_KEY_BackSpace:
       return VK_BACK;
     case GDK_KEY_F4:
@@ -295,10 +312,12 @@ class GtkNativeWindow : public NativeWindow {
     return POINT{static_cast<int>(x) - m.left, static_cast<int>(y) - m.top};
   }
 
-  bool ChildHasFocus() const {
+  // The native child that has the keyboard, or null.
+  GtkWidget* FocusedChild() const {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
-    return focus && focus != window_ && gtk_widget_is_ancestor(focus, window_) &&
-           gtk_widget_get_visible(focus);
+    bool child = focus && focus != window_ && gtk_widget_is_ancestor(focus, window_) &&
+                 gtk_widget_get_visible(focus);
+    return child ? focus : nullptr;
   }
 
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -371,16 +390,24 @@ class GtkNativeWindow : public NativeWindow {
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<GtkNativeWindow*>(data);
-    // Typing in an edit box is the entry's own business.
-    if (self->ChildHasFocus())
-      return FALSE;
     WPARAM key = KeyOf(event->keyval);
-    if ((event->state & GDK_MOD1_MASK) && key == VK_F4) {
+    bool alt = event->state & GDK_MOD1_MASK;
+    LPARAM key_data =
+        (alt ? KEYDATA_ALT : 0) | ((event->state & GDK_SHIFT_MASK) ? KEYDATA_SHIFT : 0);
+    // Typing in an edit box is the entry's own business; Tab leaves it for
+    // the window's next control (a web page keeps its own Tab).
+    if (GtkWidget* child = self->FocusedChild()) {
+      if (key != VK_TAB || !(GTK_IS_ENTRY(child) || GTK_IS_TEXT_VIEW(child)))
+        return FALSE;
+      self->delegate_->OnNativeMessage(WM_KEYDOWN, key, key_data);
+      return TRUE;
+    }
+    if (alt && key == VK_F4) {
       self->delegate_->OnNativeMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
       return TRUE;
     }
     if (key)
-      self->delegate_->OnNativeMessage(WM_KEYDOWN, key, 0);
+      self->delegate_->OnNativeMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, key_data);
     guint32 ch = gdk_keyval_to_unicode(event->keyval);
     if (ch >= 0x20)
       self->delegate_->OnNativeMessage(WM_CHAR, ch, 0);

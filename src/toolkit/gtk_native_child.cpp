@@ -1,10 +1,11 @@
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "toolkit/gtk_backend.h"
+#include "toolkit/gtk_web_view.h"
 
 namespace {
 
@@ -31,9 +32,10 @@ class GtkChild : public NativeChild {
       g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget_)), "changed",
                        G_CALLBACK(OnChanged), this);
     } else {
-      widget_ = webkit_web_view_new();
+      widget_ = NewWebKitWidget();
     }
     g_signal_connect(widget_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect_after(widget_, "realize", G_CALLBACK(OnRealize), this);
     g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
     css_ = gtk_css_provider_new();
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
@@ -61,6 +63,11 @@ class GtkChild : public NativeChild {
   void SetBounds(const RECT& rect) override {
     bounds_ = rect;
     Place();
+  }
+
+  void SetHoles(const std::vector<RECT>& holes) override {
+    holes_ = holes;
+    Shape();
   }
 
   void SetVisible(bool visible) override {
@@ -127,6 +134,38 @@ class GtkChild : public NativeChild {
     gtk_fixed_move(fixed_, widget_, origin_.x + bounds_.left, origin_.y + bounds_.top);
     gtk_widget_set_size_request(widget_, std::max(1, bounds_.width()),
                                 std::max(1, bounds_.height()));
+    Shape();
+  }
+
+  // The holes leave the child's window through the X server's shape,
+  // which needs no compositor. GDK's own child windows only route input
+  // by their shape and are drawn whole, so a shaped child gets a window of
+  // the server's own.
+  void Shape() {
+    if (!widget_ || !gtk_widget_get_has_window(widget_))
+      return;
+    if (!holes_.empty() && gtk_widget_get_realized(widget_))
+      gdk_window_ensure_native(gtk_widget_get_window(widget_));
+    if (holes_.empty()) {
+      if (shaped_) {
+        gtk_widget_shape_combine_region(widget_, nullptr);
+        gtk_widget_input_shape_combine_region(widget_, nullptr);
+        shaped_ = false;
+      }
+      return;
+    }
+    cairo_rectangle_int_t whole{0, 0, std::max(1, bounds_.width()), std::max(1, bounds_.height())};
+    cairo_region_t* region = cairo_region_create_rectangle(&whole);
+    for (const RECT& hole : holes_) {
+      cairo_rectangle_int_t cut{hole.left - bounds_.left, hole.top - bounds_.top, hole.width(),
+                                hole.height()};
+      if (cut.width > 0 && cut.height > 0)
+        cairo_region_subtract_rectangle(region, &cut);
+    }
+    gtk_widget_shape_combine_region(widget_, region);
+    gtk_widget_input_shape_combine_region(widget_, region);
+    cairo_region_destroy(region);
+    shaped_ = true;
   }
 
   static void OnChanged(gpointer, gpointer self) {
@@ -139,6 +178,7 @@ class GtkChild : public NativeChild {
     if (child->on_activate)
       child->on_activate();
   }
+  static void OnRealize(GtkWidget*, gpointer self) { static_cast<GtkChild*>(self)->Shape(); }
   static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
     auto* child = static_cast<GtkChild*>(self);
     if (child->on_focus_out)
@@ -152,6 +192,8 @@ class GtkChild : public NativeChild {
   GtkCssProvider* css_ = nullptr;
   POINT origin_;
   RECT bounds_;
+  std::vector<RECT> holes_;
+  bool shaped_ = false;
 };
 
 }  // namespace
@@ -159,5 +201,8 @@ class GtkChild : public NativeChild {
 std::unique_ptr<NativeChild> CreateGtkChild(NativeChildKind kind, void* fixed, POINT origin) {
   if (!fixed)
     return nullptr;
-  return std::make_unique<GtkChild>(kind, GTK_FIXED(fixed), origin);
+  auto child = std::make_unique<GtkChild>(kind, GTK_FIXED(fixed), origin);
+  if (kind == NativeChildKind::kWebView)
+    return WrapGtkWebView(std::move(child));
+  return child;
 }

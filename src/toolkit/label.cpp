@@ -61,9 +61,19 @@ void CButtonUI::DoEvent(TEventUI& event) {
         Activate();
       return;
     }
+    case UIEventType::kKeyDown:
+      if (IsPressKey(event.wParam)) {
+        event.handled = true;
+        Activate();
+      }
+      return;
     default:
       CLabelUI::DoEvent(event);
   }
+}
+
+bool CButtonUI::IsPressKey(WPARAM key) const {
+  return key == VK_SPACE || (key == VK_RETURN && manager_ && manager_->IsFocusMarkShown());
 }
 
 void CButtonUI::Activate() {

@@ -18,6 +18,7 @@ class CButtonUI : public CLabelUI {
  public:
   std::string_view GetClass() const override { return "Button"; }
   bool IsInteractive() const override { return true; }
+  bool AcceptsKeyboardFocus() const override { return true; }
   void SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
 
@@ -34,6 +35,10 @@ class CButtonUI : public CLabelUI {
   virtual void Activate();
 
  protected:
+  // Whether a key-down on the focused control presses it: Space, and Enter
+  // once the keyboard brought the focus here (after a mouse click Enter
+  // stays the window's default key).
+  virtual bool IsPressKey(WPARAM key) const;
   void PaintBkColor(cairo_t* cr) override;
   void PaintStatusImage(cairo_t* cr) override;
   uint32_t StateTextColor() const override;
@@ -54,6 +59,8 @@ class CCheckBoxUI : public CButtonUI {
   void Activate() override;
 
  protected:
+  // Space alone toggles; Enter is the window's.
+  bool IsPressKey(WPARAM key) const override { return key == VK_SPACE; }
   void PaintStatusImage(cairo_t* cr) override;
 
   bool selected_ = false;

@@ -18,8 +18,9 @@ namespace {
 // placement first, so that later size attributes refine it.
 constexpr const char* kControlAttributes[] = {
     "name", "float", "pos", "width", "height", "text", "tooltip", "visible", "enabled", "enable",
-    "mouse", "bkcolor", "bkimage", "bordersize", "bordercolor", "textcolor", "disabledtextcolor",
-    "font", "align", "textpadding", "cursor", "showhtml", "wordbreak", "transparent", "userdata",
+    "mouse", "keyboard", "bkcolor", "bkimage", "bordersize", "bordercolor", "textcolor",
+    "disabledtextcolor", "font", "align", "textpadding", "cursor", "showhtml", "wordbreak",
+    "transparent", "userdata",
     // buttons and check boxes
     "normalimage", "hotimage", "pushedimage", "disabledimage", "selectedimage", "selectedhotimage",
     "selected", "hotbkcolor", "pushedbkcolor", "hottextcolor", "pushedtextcolor",

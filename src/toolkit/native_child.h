@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "toolkit/font_table.h"
 #include "toolkit/win_types.h"
@@ -22,6 +23,11 @@ class NativeChild {
   // In window client coordinates.
   virtual void SetBounds(const RECT& rect) = 0;
   virtual void SetVisible(bool visible) = 0;
+  // Parts of the child's place, in window client coordinates, where the
+  // window beneath shows through and takes the pointer: controls the
+  // window paints over the child. Empty: none. Only children with a window
+  // of their own (the web view) can have holes; the others ignore it.
+  virtual void SetHoles(const std::vector<RECT>& holes) { (void)holes; }
   virtual void Focus() = 0;
   // Text widgets; the web view ignores these.
   virtual void SetText(const std::string& text) = 0;

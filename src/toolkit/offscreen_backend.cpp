@@ -5,6 +5,7 @@
 
 #include "foundation/log.h"
 #include "toolkit/frame_painter.h"
+#include "toolkit/offscreen_web_view.h"
 #include "toolkit/shadow.h"
 #include "toolkit/window.h"
 
@@ -102,6 +103,8 @@ RECT OffscreenWindow::GetWorkArea() const {
 }
 
 std::unique_ptr<NativeChild> OffscreenWindow::CreateChild(NativeChildKind kind) {
+  if (kind == NativeChildKind::kWebView)
+    return std::make_unique<OffscreenWebView>();
   auto child = std::make_unique<OffscreenChild>(kind);
   last_child_ = child.get();
   return child;
@@ -119,8 +122,9 @@ RECT OffscreenWindow::FrameMargins() const {
 cairo_surface_t* OffscreenWindow::Render() {
   RECT m = FrameMargins();
   int w = bounds_.width(), h = bounds_.height();
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + m.left + m.right, h + m.top + m.bottom);
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, (w + m.left + m.right) * scale_, (h + m.top + m.bottom) * scale_);
+  cairo_surface_set_device_scale(surface, scale_, scale_);
   cairo_t* cr = cairo_create(surface);
   PaintFrame(cr, delegate_, w, h, ShadowShown());
   cairo_destroy(cr);
@@ -146,8 +150,8 @@ void OffscreenWindow::Click(int x, int y) {
   MouseUp(x, y);
 }
 
-void OffscreenWindow::KeyDown(WPARAM key) {
-  delegate_->OnNativeMessage(WM_KEYDOWN, key, 0);
+void OffscreenWindow::KeyDown(WPARAM key, LPARAM data) {
+  delegate_->OnNativeMessage((data & KEYDATA_ALT) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, data);
 }
 
 void OffscreenWindow::SystemClose() {
@@ -156,7 +160,9 @@ void OffscreenWindow::SystemClose() {
 
 std::unique_ptr<NativeWindow> OffscreenBackend::CreateNativeWindow(NativeWindowDelegate* delegate,
                                                                    bool) {
-  return std::make_unique<OffscreenWindow>(delegate);
+  auto window = std::make_unique<OffscreenWindow>(delegate);
+  window->SetScale(scale_);
+  return window;
 }
 
 void OffscreenBackend::ShowMessageBox(NativeWindow*,

@@ -31,6 +31,7 @@ class OffscreenChild : public NativeChild {
   void Blur();
   const RECT& bounds() const { return bounds_; }
   bool visible() const { return visible_; }
+  bool focused() const { return focused_; }
 
  private:
   NativeChildKind kind_;
@@ -70,8 +71,11 @@ class OffscreenWindow : public NativeWindow {
   std::unique_ptr<NativeChild> CreateChild(NativeChildKind kind) override;
 
   // What the screen would show: the shadow margin (when the shadow shows)
-  // and the client area. The caller destroys the surface.
+  // and the client area, at the window's scale (pixels per logical pixel,
+  // as a HiDPI desktop doubles them). The caller destroys the surface.
   cairo_surface_t* Render();
+  void SetScale(int scale) { scale_ = scale < 1 ? 1 : scale; }
+  int scale() const { return scale_; }
   // The margin Render adds around the client area.
   RECT FrameMargins() const;
 
@@ -80,7 +84,8 @@ class OffscreenWindow : public NativeWindow {
   void MouseDown(int x, int y);
   void MouseUp(int x, int y);
   void Click(int x, int y);
-  void KeyDown(WPARAM key);
+  // `data`: KEYDATA_SHIFT, KEYDATA_ALT (sent as WM_SYSKEYDOWN).
+  void KeyDown(WPARAM key, LPARAM data = 0);
   // The window manager's close (Alt+F4, the title bar's button).
   void SystemClose();
 
@@ -116,6 +121,7 @@ class OffscreenWindow : public NativeWindow {
   int move_drags_ = 0;
   LRESULT last_resize_hit_ = 0;
   OffscreenChild* last_child_ = nullptr;
+  int scale_ = 1;
 };
 
 class OffscreenBackend : public Backend {
@@ -132,6 +138,9 @@ class OffscreenBackend : public Backend {
   bool SetClipboardText(const std::string& text) override;
   std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override;
 
+  // The desktop's scale, which new windows take (1 unless set).
+  void SetScale(int scale) { scale_ = scale; }
+
   // Whether the desktop has a notification area (it has one by default).
   void SetTrayAvailable(bool available) { tray_available_ = available; }
   const OffscreenTrayRecord& tray() const { return *tray_; }
@@ -146,6 +155,7 @@ class OffscreenBackend : public Backend {
   bool has_clipboard_ = false;
   std::vector<std::string> message_boxes_;
   bool tray_available_ = true;
+  int scale_ = 1;
   std::shared_ptr<OffscreenTrayRecord> tray_ = std::make_shared<OffscreenTrayRecord>();
 };
 

@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "toolkit/container.h"
+#include "toolkit/focus_order.h"
 #include "toolkit/message_loop.h"
 
 namespace {
@@ -53,6 +54,7 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
   if (!root)
     return false;
   hot_ = capture_ = focus_ = nullptr;
+  focus_mark_ = false;
   root_.reset(root);
   InitControls(root);
   NeedLayout();
@@ -245,7 +247,49 @@ bool CPaintManagerUI::PreMessageHandler(UINT message,
                                         WPARAM wparam,
                                         LPARAM lparam,
                                         LRESULT& result) {
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+    result = 0;
+    if (wparam == VK_TAB && message == WM_KEYDOWN && root_) {
+      MoveFocus((lparam & KEYDATA_SHIFT) != 0);
+      return true;
+    }
+    if (OfferKeyToFocus(wparam, lparam))
+      return true;
+  }
   return RunFilters(pre_filters_, message, wparam, lparam, result);
+}
+
+bool CPaintManagerUI::OfferKeyToFocus(WPARAM key, LPARAM data) {
+  if (!focus_)
+    return false;
+  TEventUI event;
+  event.type = UIEventType::kKeyDown;
+  event.pSender = focus_;
+  event.wParam = key;
+  event.lParam = data;
+  focus_->DoEvent(event);
+  return event.handled;
+}
+
+void CPaintManagerUI::MoveFocus(bool backwards) {
+  UpdateLayout();
+  RECT client{0, 0, layout_size_.cx, layout_size_.cy};
+  CControlUI* next = NextFocus(FocusOrder(root_.get(), client, focus_), focus_, backwards);
+  ShowFocusMark(true);
+  if (next)
+    SetFocus(next, true);
+}
+
+void CPaintManagerUI::ShowFocusMark(bool show) {
+  if (focus_mark_ == show)
+    return;
+  focus_mark_ = show;
+  InvalidateFocusMark(focus_);
+}
+
+void CPaintManagerUI::InvalidateFocusMark(CControlUI* control) {
+  if (control)
+    Invalidate(FocusMarkRect(control->GetPos()));
 }
 
 bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
@@ -265,6 +309,7 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wparam, LPARAM lparam,
       return true;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      ShowFocusMark(false);
       POINT point = PointOf(lparam);
       CControlUI* control = FindControl(point);
       if (!control || !control->IsEnabled())
@@ -292,10 +337,10 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wparam, LPARAM lparam,
       return true;
     }
     case WM_KEYDOWN:
-      if (!focus_)
-        return false;
-      Event(focus_, UIEventType::kKeyDown, POINT{}, wparam);
-      return true;
+    case WM_SYSKEYDOWN:
+      // The focused control was offered the key before the filters
+      // (PreMessageHandler); what reaches here it did not take.
+      return focus_ != nullptr;
     case WM_CHAR:
       if (!focus_)
         return false;
@@ -338,12 +383,21 @@ void CPaintManagerUI::UpdateLayout() {
                 xy.y + (root_->GetFixedHeight() ? root_->GetFixedHeight() : size.cy)};
   }
   root_->SetItemRect(rect);
+  for (size_t i = 0; i < layout_watches_.size(); ++i)
+    layout_watches_[i].second();
+}
+
+void CPaintManagerUI::WatchLayout(CControlUI* control, std::function<void()> watch) {
+  layout_watches_.emplace_back(control, std::move(watch));
 }
 
 void CPaintManagerUI::Paint(cairo_t* cr, const RECT& dirty) {
   UpdateLayout();
+  paint_scale_ = DeviceScale(cr);
   if (root_)
     root_->DoPaint(cr, dirty);
+  if (focus_mark_ && IsFocusStop(focus_))
+    DrawFocusMark(cr, FocusMarkRect(focus_->GetPos()));
 }
 
 void CPaintManagerUI::Invalidate(const RECT& rect) {
@@ -351,17 +405,22 @@ void CPaintManagerUI::Invalidate(const RECT& rect) {
     host_->InvalidateClient(rect);
 }
 
-void CPaintManagerUI::SetFocus(CControlUI* control) {
+void CPaintManagerUI::SetFocus(CControlUI* control, bool by_keyboard) {
   if (control == focus_)
     return;
   CControlUI* old = focus_;
   focus_ = control;
+  if (focus_mark_) {
+    InvalidateFocusMark(old);
+    InvalidateFocusMark(focus_);
+  }
   if (old) {
     Event(old, UIEventType::kKillFocus, POINT{});
     SendNotify(old, kNotifyKillFocus);
   }
-  if (focus_) {
-    Event(focus_, UIEventType::kSetFocus, POINT{});
+  // The old control's handlers may have moved the focus on already.
+  if (focus_ && focus_ == control) {
+    Event(focus_, UIEventType::kSetFocus, POINT{}, by_keyboard ? kFocusByKeyboard : 0);
     SendNotify(focus_, kNotifySetFocus);
   }
 }
@@ -378,6 +437,7 @@ void CPaintManagerUI::ReapControl(CControlUI* control) {
   if (IsAncestorOrSelf(control, focus_))
     focus_ = nullptr;
   KillTimer(control);
+  std::erase_if(layout_watches_, [control](const auto& watch) { return watch.first == control; });
   NeedLayout();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,12 +93,16 @@ class CPaintManagerUI {
   CShadowUI* GetShadow() { return &shadow_; }
   FontTable& fonts() { return fonts_; }
   const FontTable& fonts() const { return fonts_; }
-  cairo_surface_t* GetImage(const ImageSpec& spec) { return images_.Get(spec); }
+  // The image for the surface being painted (a double-resolution variant
+  // on a HiDPI one).
+  cairo_surface_t* GetImage(const ImageSpec& spec) { return images_.Get(spec, paint_scale_); }
 
   // Window messages the manager acts on (input, size, control timers).
   // True when handled; `result` is then the answer.
   bool MessageHandler(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
-  // Offered keyboard messages before anything else (pre-message filters).
+  // Offered keyboard messages before anything else: Tab and Shift+Tab move
+  // the focus, a key-down goes to the focused control (Space presses a
+  // button ...), then the pre-message filters (Enter and Escape).
   bool PreMessageHandler(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
 
   // Painting: the whole tree into `cr` (client coordinates).
@@ -106,9 +111,19 @@ class CPaintManagerUI {
   void NeedLayout();
   // Lays the tree out now if anything changed.
   void UpdateLayout();
+  // `watch` runs after every layout while `control` lives: a native child
+  // follows its control's place and visibility this way.
+  void WatchLayout(CControlUI* control, std::function<void()> watch);
 
   CControlUI* GetFocus() const { return focus_; }
-  void SetFocus(CControlUI* control);
+  // `by_keyboard`: Tab moved it (the control is told with kFocusByKeyboard).
+  void SetFocus(CControlUI* control, bool by_keyboard = false);
+  // Tab's move: the next stop in reading order (the previous one when
+  // `backwards`); the focus mark shows from now on.
+  void MoveFocus(bool backwards);
+  // The focused control wears its mark after keyboard use, until the next
+  // mouse press, as desktops do.
+  bool IsFocusMarkShown() const { return focus_mark_; }
   CControlUI* GetCapture() const { return capture_; }
   CControlUI* GetHot() const { return hot_; }
   std::unique_ptr<NativeChild> CreateNativeChild(NativeChildKind kind);
@@ -132,6 +147,9 @@ class CPaintManagerUI {
   void OnMouseMove(POINT point);
   void SetHot(CControlUI* control, POINT point);
   void Event(CControlUI* control, UIEventType type, POINT point, WPARAM wparam = 0);
+  bool OfferKeyToFocus(WPARAM key, LPARAM data);
+  void ShowFocusMark(bool show);
+  void InvalidateFocusMark(CControlUI* control);
 
   PaintHost* host_ = nullptr;
   std::string name_;
@@ -145,10 +163,13 @@ class CPaintManagerUI {
   std::vector<IMessageFilterUI*> pre_filters_;
   std::vector<IMessageFilterUI*> filters_;
   std::vector<ControlTimer> timers_;
+  std::vector<std::pair<CControlUI*, std::function<void()>>> layout_watches_;
   uint64_t next_timer_ = kControlTimerBase;
   CControlUI* hot_ = nullptr;
   CControlUI* capture_ = nullptr;
   CControlUI* focus_ = nullptr;
+  bool focus_mark_ = false;
+  double paint_scale_ = 1;
   SIZE init_size_;
   RECT caption_;
   RECT sizebox_;

@@ -125,7 +125,17 @@ constexpr WPARAM VK_BACK = 0x08;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_F4 = 0x73;
+
+// A key-down's lParam: Alt was held (the context code of WM_SYSKEYDOWN), and,
+// above the 32 bits the system fills, Shift was held.
+constexpr LPARAM KEYDATA_ALT = LPARAM{1} << 29;
+constexpr LPARAM KEYDATA_SHIFT = LPARAM{1} << 32;
 
 // Window styles the base window adjusts.
 constexpr uint32_t WS_CAPTION = 0x00C00000;

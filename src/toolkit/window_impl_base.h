@@ -1,9 +1,10 @@
 // The skinned window every program window derives from: built from a markup
 // file of the skin when created, frameless (the whole window is client
 // area), hit-tested by its caption and size-box settings, rounded by its
-// corner ellipse, with the drop shadow of its markup, Enter and Escape
-// swallowed, default clicks for closebtn/minbtn/maxbtn/restorebtn, and a
-// modal loop with a result code.
+// corner ellipse, with the drop shadow of its markup, keyboard use (Tab
+// through the controls, Space and Enter on the focused one), Enter and
+// Escape otherwise swallowed, default clicks for
+// closebtn/minbtn/maxbtn/restorebtn, and a modal loop with a result code.
 //
 // Message routing: the base's own handler for the message (each starts with
 // `bHandled` set; clearing it passes the message on), then
@@ -38,7 +39,8 @@ class WindowImplBase : public CWindowWnd,
   virtual void OnClick(TNotifyUI& msg);
   virtual LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   CControlUI* CreateControl(const char* pstrClass) override;
-  // Enter and Escape: true swallows the key (the base swallows both).
+  // Enter and Escape that the focused control did not take: true swallows
+  // the key (the base swallows both).
   virtual bool ResponseDefaultKeyEvent(WPARAM wParam);
 
   // Shows the window, disables its owner and runs a nested loop until the

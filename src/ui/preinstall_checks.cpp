@@ -102,28 +102,40 @@ bool PreInstallChecks::CreateInstallFolder() {
 
 bool PreInstallChecks::CheckRunning() {
   std::string path = mgr_.InstalledExecutable();
+  // A copy the user closes by hand stops the chain: the next click checks
+  // again.
+  return !path.empty() && HandleRunning(path, false) == Running::kKept;
+}
+
+PreInstallChecks::Running PreInstallChecks::HandleRunning(const std::string& path, bool silent) {
   RunningProcesses running;
-  if (path.empty() || !GetRunningProcesses(path, &running))
-    return false;
+  if (!GetRunningProcesses(path, &running))
+    return Running::kNone;
   telemetry_.ReportPop("process_detected");
+  if (!silent) {
+    int result = AskToCloseRunning(path);
+    if (result == kBoxSecond) {
+      telemetry_.ReportClick("process_detected", "manual_close", 0);
+      return Running::kKept;
+    }
+    if (result != kBoxPrimary) {
+      // Nobody agreed to end the user's program: ask again next time.
+      LOG_INFO("[INFO] running product box closed, nothing terminated.");
+      return Running::kKept;
+    }
+  }
+  telemetry_.ReportClick("process_detected", "auto_close", 0);
+  TerminateAllRunningProcesses(running);
+  return Running::kEnded;
+}
+
+int PreInstallChecks::AskToCloseRunning(const std::string& path) {
   std::string name(FileNameOf(WithoutTrailingSlash(path)));
   MessageBoxParams params =
       WideBox(kBoxIconWarning, FormatLangText(Text("product_is_running_tip"), {name}),
               Text("privacy_running_close"));
   params.second_text = Text("privacy_running_continue");
-  int result = host_.ShowBox(std::move(params));
-  if (result == kBoxSecond) {
-    telemetry_.ReportClick("process_detected", "manual_close", 0);
-    return true;
-  }
-  if (result != kBoxPrimary) {
-    // Nobody agreed to end the user's program: stop and ask again next time.
-    LOG_INFO("[INFO] running product box closed, nothing terminated.");
-    return true;
-  }
-  telemetry_.ReportClick("process_detected", "auto_close", 0);
-  TerminateAllRunningProcesses(running);
-  return false;
+  return host_.ShowBox(std::move(params));
 }
 
 bool PreInstallChecks::CheckInstalledVersion() {

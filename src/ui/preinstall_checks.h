@@ -46,6 +46,11 @@ class PreInstallChecks {
   bool Run();
   // True when a copy of the installed product runs and the user stops here.
   bool CheckRunning();
+  enum class Running { kNone, kEnded, kKept };
+  // The copies of the product that run from `path`: none, ended (asked
+  // first unless `silent`), or kept because the user closes them or did not
+  // agree to end them.
+  Running HandleRunning(const std::string& path, bool silent);
   // False when the user declines to cover the same or a newer version.
   bool CheckInstalledVersion();
   // False (after telling the user) for a refused administrator path.
@@ -66,6 +71,8 @@ class PreInstallChecks {
   // Asks for another folder when this one cannot be written.
   bool AskForAccess(bool* again);
   void LogFolderChange(const std::string& before);
+  // The running-product box: its MessageBoxResult.
+  int AskToCloseRunning(const std::string& path);
   bool CreateInstallFolder();
   std::string Text(const char* name) { return language_.GetLangText(name); }
 

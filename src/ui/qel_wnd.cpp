@@ -1,6 +1,8 @@
 // The main window's set-up, its message table and its timers.
 #include "ui/qel_wnd.h"
 
+#include <strings.h>
+
 #include "config/language_table.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
@@ -85,7 +87,7 @@ void QelWnd::BringToFront() {
 }
 
 CControlUI* QelWnd::CreateControl(const char* pstrClass) {
-  if (std::string_view(pstrClass) == "WebBrowserEx")
+  if (strcasecmp(pstrClass, CWebBrowserExUI::kInterface.data()) == 0)
     return new CWebBrowserExUI();
   return nullptr;
 }
@@ -108,6 +110,7 @@ void QelWnd::InitWindow() {
   // the mouse, so that the start page stays usable above it.
   if (CControlUI* panel = FindControl("lay_license"))
     panel->SetMouseEnabled(false);
+  InitWebPanels();
   LayoutSettingsArea();
   RunState& run = mgr_.run_state();
   if (!run.select_lang.empty())
@@ -133,6 +136,10 @@ void QelWnd::InitWindow() {
   if (ext && !run.agree_ext_install.empty())
     ext->Selected(true, false);
   PostMessage(WM_PREPARE_START);
+  if (mgr_.IsPrivacyMode()) {
+    InitWindow_PrivacyMode();
+    return;
+  }
   telemetry_.EnableTracking(mgr_.fork_mode());
   if (mgr_.fork_mode()) {
     telemetry_.SetTrackProperty("isjoinexp", "1");
@@ -247,14 +254,20 @@ LRESULT QelWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       PostMessage(WM_DOWNLOAD_START);
       return 0;
     case WM_BANNER_SHOW:
+      OnBannerShow();
+      return 0;
     case WM_BANNER_LOAD:
+      OnBannerLoad();
       return 0;
     case WM_MASK_MINIMIZE:
-      if (!box_open_)
+      if (!box_open_ && !path_dialog_open_)
         HideToTray();
       return 0;
     case WM_MASK_CLOSE:
-      OnSystemClose();
+      if (!mgr_.IsPrivacyMode())
+        OnSystemClose();
+      else if (!box_open_)
+        OnClose_PrivacyMode_Download();
       return 0;
     case WM_APPLY_FINISH:
       OnApplyFinish();
@@ -320,6 +333,8 @@ void QelWnd::OnTimer(uint64_t id) {
     OnProgressTick();
   } else if (id == kAttentionTimer) {
     OnAttentionTick();
+  } else if (id == kProgressCheckTimer) {
+    ProgressCheckTimerProc();
   } else if (id == kLicenseTimer) {
     ::KillTimer(GetHWND(), kLicenseTimer);
     if (auto* license = FindControl<CWebBrowserExUI>("web_license"))
@@ -346,8 +361,11 @@ void QelWnd::OnProgressTick() {
   in.package_size = static_cast<uint64_t>(mgr_.remote_package_size());
   in.install_allowed = mgr_.IsInstallAllowed();
   in.box_open = box_open_;
+  in.path_dialog_open = path_dialog_open_;
   ProgressView view = progress_.Tick(in);
   progress_shown_ = progress_.shown();
+  if (mgr_.IsPrivacyMode())
+    LockInstallPhase();
   if (!view.page_updated)
     return;
   if (auto* bar = FindControl<CProgressUI>("progress_download"))
@@ -391,14 +409,38 @@ int QelWnd::ShowBox(MessageBoxParams params) {
   }
   if (bridge_.closing())
     return kBoxClosedBySystem;
+  return RunBox(std::move(params), nullptr);
+}
+
+int QelWnd::RunBox(MessageBoxParams params, CMessageBoxWnd** slot) {
+  if (params.title.empty())
+    params.title = DefaultBoxTitle(language_, params.icon);
+  // A box without its own close button keeps the mask's caption buttons
+  // out of reach while it is up.
+  bool hide_mask = !params.show_close && mask_ && mask_->IsAlive() && mask_->IsWindowVisible();
+  if (hide_mask)
+    mask_->ShowWindow(false, false);
+  CMessageBoxWnd box(std::move(params));
+  CMessageBoxWnd* outer = open_box_;
+  open_box_ = &box;
+  if (slot)
+    *slot = &box;
   box_open_ = true;
-  int result = RunMessageBox(GetHWND(), language_, std::move(params), false);
-  box_open_ = false;
+  int result = RunModalDialog(GetHWND(), box, false);
+  box_open_ = outer != nullptr;
+  open_box_ = outer;
+  if (slot)
+    *slot = nullptr;
+  if (hide_mask && mask_->IsAlive() && IsWindowVisible() && VisiblePage() == Page::kProgress)
+    mask_->ShowWindow(true, false);
   return result;
 }
 
 void QelWnd::OnInstallFolderChanged() {
-  setEditInstallFolder(mgr_.run_state().install_path);
+  const std::string& path = mgr_.run_state().install_path;
+  setEditInstallFolder(path);
+  setEditInstallPathDownload(path);
+  UpdateSpaceInfo_PrivacyPostpone();
   mgr_.UpdateInstallerStorageFolder();
 }
 

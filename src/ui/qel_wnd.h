@@ -23,6 +23,7 @@
 #include "ui/preinstall_checks.h"
 #include "ui/progress_model.h"
 #include "ui/ui_bridge.h"
+#include "ui/web_browser_ex.h"
 
 class CMaskWnd;
 class LanguageTable;
@@ -47,6 +48,7 @@ constexpr UINT WM_BANNER_LOAD = WM_APP + 109;
 constexpr uint64_t kProgressTimer = 1982;
 constexpr uint64_t kLicenseTimer = 1988;
 constexpr uint64_t kAttentionTimer = 1990;
+constexpr uint64_t kProgressCheckTimer = 1998;  // while the cancel question is up
 
 // The settings area's second row (the language), below the folder row.
 constexpr int kLanguageRowHeight = 40;
@@ -62,6 +64,7 @@ enum CloseType : int {
   kCloseReportSent = 10,
   kCloseCanceled = 11,
   kCloseNotSupported = 12,
+  kCloseLeftDownload = 13,  // download-first mode: the user left the download
 };
 
 // Delays the window waits for; tests shorten them.
@@ -69,11 +72,15 @@ struct WindowTimings {
   int install_watch_floor_ms = 1000;  // the watch's pause without retries
   int install_watch_step_ms = 200;    // added per retry spent
   int install_watch_cap_ms = 5000;
-  int retry_delay_divisor = 1;  // install retry delays are divided by it
-  int success_pause_ms = 1000;  // after the product started
+  int retry_delay_divisor = 1;    // install retry delays are divided by it
+  int success_pause_ms = 1000;    // after the product started
+  int running_recheck_ms = 2000;  // download-first: a product closed by hand
 };
 
-class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost {
+class QelWnd : public CDialogWnd,
+               public QelNotifyHandler,
+               public PreInstallHost,
+               public IWebBrowserEventHandler {
  public:
   QelWnd(QelMgr& mgr, LanguageTable& language, IWindowTelemetry& telemetry);
   ~QelWnd() override;
@@ -99,10 +106,14 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void OnProgress(uint64_t total, uint64_t downloaded, int32_t count, int32_t active) override;
   void OnInstall(const PackageTask& task, int code) override;
 
+  // IWebBrowserEventHandler: the banner's loads.
+  void NavigateError(CWebBrowserExUI* browser, const std::string& url) override;
+  void DocumentComplete(CWebBrowserExUI* browser, const std::string& url) override;
+
   // PreInstallHost (UI thread, or a worker through the bridge).
   int ShowBox(MessageBoxParams params) override;
   void OnInstallFolderChanged() override;
-  void OpenInstallArea() override {}
+  void OpenInstallArea() override;
   void EnableTracking() override;
 
   // What tests read.
@@ -114,7 +125,9 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   bool closing() const { return bridge_.closing(); }
   int progress_shown() const { return progress_shown_.load(); }
   int install_percent() const { return install_percent_.load(); }
+  bool download_thread_done() const { return download_thread_done_.load(); }
   TrayIcon* tray() const { return tray_.get(); }
+  bool area_expanded() const { return area_expanded_; }
 
  protected:
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -125,6 +138,8 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
 
  private:
   // qel_wnd.cpp: set-up and messages.
+  // Runs a message box; `*slot` points at it while it is up.
+  int RunBox(MessageBoxParams params, CMessageBoxWnd** slot);
   void ApplyTexts();
   void OnTimer(uint64_t id);
   void OnAttentionTick();
@@ -146,9 +161,13 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void FilterLanglist(const std::string& list);
   void LayoutAgreement();
   void ShowMask();
+  void HideMask();
   bool UsesMask() const;
   void ToggleLicensePanel(int panel);
   bool IsVisible(const char* name) const;
+  // The caption buttons of the window and of the mask: close only while
+  // the user may still leave the download.
+  void ApplyCaptionButtons();
 
   // qel_wnd_clicks.cpp
   void OnInstallClick();
@@ -169,6 +188,8 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   // "Are you sure?": false when the user keeps the window.
   bool ConfirmLeaving();
   int ShowRedeem();
+  // The user chose to go on from a retention offer.
+  void ContinueInstall();
   void StartApply(const std::string& email);
   void OnApplyFinish();
   void CloseQEL();
@@ -185,6 +206,37 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   // Waits `ms` unless the window closes first; false when it closed.
   bool Sleep(int ms);
 
+  // qel_wnd_privacy.cpp: download-first mode's install area and checks.
+  void InitWindow_PrivacyMode();
+  void InitDownloadPageControls_PrivacyMode();
+  void showInstallArea_PrivacyMode(bool expanded);
+  void OnInstallAreaClick(const std::string& name);
+  void setEditInstallPathDownload(const std::string& base);
+  void UpdateSpaceInfo_PrivacyPostpone();
+  void OnChangePathDownload_PrivacyPostpone();
+  void OnChangePathDownload_PrivacyMode();
+  void LockInstallPhase();
+  void Prepare_PrivacyMode();
+  bool CheckAndHandleRunningProcess_PrivacyMode(const std::string& path, bool silent);
+  void ShowInstallConfirmationDlg();
+  bool IsInstallPhase() const { return progress_.IsInstallPhase(); }
+
+  // qel_wnd_privacy_close.cpp
+  void OnClose_PrivacyMode_Download();
+  std::string CancelQuestion() const;
+  void CancelDownload_PrivacyMode();
+  void ProgressCheckTimerProc();
+  void OnTrayExit_PrivacyMode();
+
+  // qel_wnd_banner.cpp
+  void InitWebPanels();
+  void StartBannerEarly();
+  void LoadBanner(const std::string& url);
+  void SettleBanner();
+  void ShowBanner();
+  void OnBannerLoad();
+  void OnBannerShow();
+
   // qel_wnd_threads.cpp
   void StartPrepareThread();
   void StartDownloadThread();
@@ -192,6 +244,8 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   void DownloadThread();
   void InstallThread();
   bool WaitForPrepare(int ms);
+  // Serves the loop until `done` or `ms` passed; false when it timed out.
+  bool ServeUntil(const std::function<bool()>& done, int ms);
   void OnInstallSuccess();
   void JoinWorkers();
 
@@ -218,16 +272,22 @@ class QelWnd : public CDialogWnd, public QelNotifyHandler, public PreInstallHost
   int orig_width_ = 600;
   std::string initial_language_;
   std::string companion_text_;
+  bool area_expanded_ = false;          // the install area's remembered state
+  CMessageBoxWnd* open_box_ = nullptr;  // the message box that is up
+  CMessageBoxWnd* cancel_box_ = nullptr;
 
   // Shared with the workers.
   std::atomic<bool> banner_ready_{false};
   std::atomic<bool> banner_absent_{false};
+  std::atomic<bool> early_banner_started_{false};
   std::atomic<int> progress_shown_{0};
   std::atomic<int> install_percent_{0};
   std::atomic<bool> prepare_done_{false};
   std::atomic<bool> error_page_{false};
   std::atomic<bool> downloads_started_{false};
   std::atomic<bool> download_thread_done_{false};
+  std::atomic<bool> path_dialog_open_{false};
+  std::atomic<bool> install_phase_locked_{false};
   std::atomic<int32_t> apply_result_{0};
   std::mutex wait_lock_;
   std::condition_variable wake_;

@@ -44,6 +44,11 @@ void QelWnd::OnClick(TNotifyUI& msg) {
     mgr_.OpenHelpPage();
   } else if (name == "btn_send_report") {
     OnSendReport();
+  } else if (name == "btn_settingPrivacy" || name == "btn_downIconPrivacy" ||
+             name == "btn_upIconPrivacy") {
+    OnInstallAreaClick(name);
+  } else if (name == "btn_change_path_download") {
+    OnChangePathDownload_PrivacyPostpone();
   }
 }
 

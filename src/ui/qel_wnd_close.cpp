@@ -22,6 +22,10 @@ constexpr int kAlreadyClaimed = 366001;
 }  // namespace
 
 void QelWnd::OnCloseButton() {
+  if (mgr_.IsPrivacyMode() && IsVisible("lay_download")) {
+    OnClose_PrivacyMode_Download();
+    return;
+  }
   Page page = VisiblePage();
   if (page == Page::kStart) {
     telemetry_.ReportClick("install_init", "close", 0);
@@ -62,7 +66,13 @@ void QelWnd::OnCloseButton() {
 void QelWnd::OnSystemClose() {
   Page page = VisiblePage();
   if (page == Page::kProgress) {
-    HideToTray();
+    if (!mgr_.IsPrivacyMode() || IsInstallPhase()) {
+      HideToTray();
+      return;
+    }
+    if (open_box_)
+      open_box_->PostMessage(WM_CLOSE);
+    OnClose_PrivacyMode_Download();
     return;
   }
   if (page != Page::kStart) {
@@ -81,11 +91,16 @@ void QelWnd::OnSystemClose() {
 
 void QelWnd::OnTrayExit() {
   Page page = VisiblePage();
-  if (page == Page::kProgress) {
+  bool download_first = mgr_.IsPrivacyMode() && !IsInstallPhase();
+  if (page == Page::kProgress && !download_first) {
     RestoreFromTray();
     return;
   }
   policy_.RequestTrayExit();
+  if (page == Page::kProgress) {
+    OnTrayExit_PrivacyMode();
+    return;
+  }
   if (page == Page::kStart) {
     telemetry_.ReportClick("install_init", "tray_exit", 0);
     if (telemetry_.IsFirstInstall() && !ConfirmLeaving())
@@ -125,7 +140,7 @@ int QelWnd::ShowRedeem() {
     telemetry_.ReportClick("recover_value", "continue", 0);
     if (!AgreedOrAsked())
       return 2;
-    StartInstall();
+    ContinueInstall();
     return 1;
   }
   if (offer.kind != 2)
@@ -148,9 +163,16 @@ int QelWnd::ShowRedeem() {
     return 2;
   }
   telemetry_.ReportClick("recover_benifits", "continue", 0);
-  StartInstall();
+  ContinueInstall();
   StartApply(redeem.email());
   return 1;
+}
+
+void QelWnd::ContinueInstall() {
+  // On the progress page the download already runs: starting it again
+  // would ask the start page's questions once more.
+  if (VisiblePage() != Page::kProgress)
+    StartInstall();
 }
 
 void QelWnd::StartApply(const std::string& email) {
@@ -222,7 +244,10 @@ void QelWnd::HideToTray() {
   TrayPage page = VisiblePage() == Page::kProgress ? TrayPage::kProgress : TrayPage::kStart;
   std::string text = progress_.HideBalloonText(page, mgr_.IsInstallAllowed());
   HWND mask = mask_ && mask_->IsAlive() ? mask_->GetHWND() : 0;
-  tray_->HideToTray(mgr_.config().ProductName, text, mask);
+  // A desktop without a notification area still has its window list: the
+  // window goes there rather than staying in the user's way.
+  if (!tray_->HideToTray(mgr_.config().ProductName, text, mask) && native())
+    native()->Minimize();
 }
 
 void QelWnd::RestoreFromTray() {

@@ -52,10 +52,15 @@ void QelWnd::ShowMask() {
     mask_ = std::make_unique<CMaskWnd>(GetHWND());
     RECT rect = GetWindowRect();
     mask_->Create(GetHWND(), "qel_mask", 0, 0, rect.left, rect.top, 640, 300);
-    mask_->SetCaptionButtons(!mgr_.IsPrivacyMode() || progress_shown_ >= 80);
+    ApplyCaptionButtons();
   }
   if (mask_->IsAlive())
     mask_->ShowWindow(true, false);
+}
+
+void QelWnd::HideMask() {
+  if (mask_ && mask_->IsAlive())
+    mask_->ShowWindow(false, false);
 }
 
 void QelWnd::ShowDownloadPage() {
@@ -71,6 +76,7 @@ void QelWnd::ShowDownloadPage() {
   panel_shown_ = 0;
   if (IsWindowVisible() && UsesMask())
     ShowMask();
+  showInstallArea_PrivacyMode(area_expanded_);
   telemetry_.ReportPop("downloading");
   StartDownloadThread();
 }
@@ -89,6 +95,17 @@ void QelWnd::ShowErrorPage() {
     mask_->ShowWindow(false, false);
   ::KillTimer(GetHWND(), kProgressTimer);
   telemetry_.ReportPop("error_installation");
+}
+
+void QelWnd::ApplyCaptionButtons() {
+  // The normal mode's close on the progress page hides to the tray.
+  bool close_allowed = !mgr_.IsPrivacyMode() || !IsInstallPhase();
+  if (mask_ && mask_->IsAlive())
+    mask_->SetCaptionButtons(close_allowed);
+  if (!mgr_.IsPrivacyMode())
+    return;
+  SetControlVisible("btn_close", close_allowed);
+  PlaceControl("btn_minimal", close_allowed ? 536 : 568, 4, 24, 24);
 }
 
 int QelWnd::SettingsHeight() const {
@@ -142,8 +159,8 @@ void QelWnd::ShowExtendAera(int flag) {
   auto* license = FindControl<CWebBrowserExUI>("web_license");
   if (license) {
     bool eula = flag == 2;
-    license->SetUserData(eula ? "protocol" : "privacy");
-    license->Navigate(mgr_.GetLicensePageUrl() + (eula ? "#license" : "#privacy"));
+    license->LoadPage(mgr_.GetLicensePageUrl() + (eula ? "#license" : "#privacy"),
+                      eula ? "protocol" : "privacy");
   }
   SetControlVisible("lay_license", true);
   if (window_height_ == 536) {

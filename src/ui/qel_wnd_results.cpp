@@ -31,6 +31,8 @@ void QelWnd::OnProgress(uint64_t total, uint64_t downloaded, int32_t count, int3
   numbers.task_count = count;
   numbers.active_count = active;
   progress_.OnProgress(numbers, mgr_.runtime().download_process_config);
+  if (mgr_.IsPrivacyMode())
+    LockInstallPhase();
 }
 
 void QelWnd::OnFinished(const PackageTask& task, int code) {

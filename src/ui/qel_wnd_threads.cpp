@@ -18,8 +18,8 @@
 
 namespace {
 
-// Wakes the UI thread's wait for the preparation at its end.
-constexpr uint64_t kPrepareWaitTimer = 1;
+// Wakes the UI thread's wait for a worker at its end.
+constexpr uint64_t kServeWaitTimer = 1;
 
 }  // namespace
 
@@ -40,6 +40,8 @@ void QelWnd::StartDownloadThread() {
   download_thread_ = std::thread([this] {
     DownloadThread();
     download_thread_done_ = true;
+    // Wakes a wait of the UI thread.
+    bridge_.Post([] {});
   });
 }
 
@@ -52,24 +54,31 @@ bool QelWnd::WaitForPrepare(int ms) {
                           [this] { return prepare_done_.load() || closing(); });
   }
   // The preparation reaches the controls through this thread: the wait
-  // serves the loop, and the preparation's end or the timer wakes it.
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  ::SetTimer(GetHWND(), kPrepareWaitTimer, static_cast<UINT>(ms));
-  bool quit = false;
-  int code = 0;
+  // serves the loop.
   waiting_for_prepare_ = true;
-  quit = RunNestedLoop(
-      [&] { return prepare_done_ || closing() || std::chrono::steady_clock::now() >= until; },
-      &code);
+  ServeUntil([this] { return prepare_done_.load(); }, ms);
   waiting_for_prepare_ = false;
-  ::KillTimer(GetHWND(), kPrepareWaitTimer);
+  return prepare_done_;
+}
+
+bool QelWnd::ServeUntil(const std::function<bool()>& done, int ms) {
+  // The worker's end or the timer wakes the loop.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  ::SetTimer(GetHWND(), kServeWaitTimer, static_cast<UINT>(ms));
+  int code = 0;
+  bool quit = RunNestedLoop(
+      [&] { return done() || closing() || std::chrono::steady_clock::now() >= until; }, &code);
+  ::KillTimer(GetHWND(), kServeWaitTimer);
   if (quit)
     PostQuitMessage(code);
-  return prepare_done_;
+  return done();
 }
 
 void QelWnd::PrepareThread() {
   mgr_.PrepareDown();
+  // The fork copy works unseen for its host, which may be the product.
+  if (mgr_.IsPrivacyMode() && !mgr_.fork_mode())
+    Prepare_PrivacyMode();
   bridge_.Run([this] { FilterLanglist(mgr_.GetLanguageList()); });
   mgr_.InitAnalytics();
   if (!closing()) {
@@ -116,6 +125,7 @@ void QelWnd::DownloadThread() {
   while (!prepare_done_) {
     if (closing())
       return;
+    StartBannerEarly();
     WaitForPrepare(100);
   }
   bool resumed = mgr_.run_state().resumed();
@@ -160,9 +170,7 @@ void QelWnd::DownloadThread() {
     if (!install_thread_.joinable())
       install_thread_ = std::thread([this] { InstallThread(); });
   });
-  // No banner page is shown: the picture beneath stays.
-  banner_ready_ = true;
-  banner_absent_ = true;
+  SettleBanner();
 }
 
 void QelWnd::InstallThread() {
@@ -173,8 +181,13 @@ void QelWnd::InstallThread() {
       Sleep(100);
       continue;
     }
-    if (mgr_.IsInstallAllowed() && mgr_.InstallTask(0) && mgr_.InstallTask(1) &&
-        mgr_.InstallTask(2)) {
+    bool confirming = mgr_.IsPrivacyMode() && !mgr_.fork_mode() &&
+                      mgr_.config().InstallationConfirmation == "1" && !mgr_.confirmation_done() &&
+                      mgr_.IsInstallAllowed();
+    if (confirming && !path_dialog_open_ && progress_.IsInstallPhase())
+      ShowInstallConfirmationDlg();
+    if (!path_dialog_open_ && mgr_.IsInstallAllowed() && mgr_.InstallTask(0) &&
+        mgr_.InstallTask(1) && mgr_.InstallTask(2)) {
       if (closing())
         break;
       mgr_.run_state().DeleteRunConfig();
@@ -207,7 +220,16 @@ void QelWnd::OnInstallSuccess() {
   RemoveTrayIcon();
   if (auto* bar = FindControl<CProgressUI>("progress_download"))
     bar->SetValue(100);
-  ExecuteRunProduct();
+  if (!mgr_.IsPrivacyMode()) {
+    ExecuteRunProduct();
+    return;
+  }
+  // The product opens where its deep link points; no final page.
+  ShowWindow(false, false);
+  HideMask();
+  if (mgr_.StartupProduct())
+    mgr_.OpenInstallPage();
+  Exit(kCloseSuccess);
 }
 
 void QelWnd::JoinWorkers() {

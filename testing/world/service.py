@@ -20,7 +20,8 @@ Paths after /TENANT:
 and the collectors of what the installer reports: the track record
 (world_track.py), the analytics collectors /sa and /sa2 and the tracking
 identifier (world_analytics.py), the log and ticket uploads, reports,
-tickets, product series and retention offer (world_reports.py).
+tickets, product series and retention offer (world_reports.py); and the
+web pages the installer shows, the banner and the licence (world_pages.py).
 A query without a valid "Authorization: Bearer" token gets "code" 401.
 
 Control paths (no tenant):
@@ -48,13 +49,14 @@ import urllib.parse
 
 import packages
 import world_analytics
+import world_pages
 import world_reports
 import world_server
 import world_track
 
 # Modules that answer further paths of a tenant by default (each has
 # answer(role, h, tenant, path, query, body) -> True when it answered).
-COLLECTORS = (world_track, world_analytics, world_reports)
+COLLECTORS = (world_track, world_analytics, world_reports, world_pages)
 
 APP_SECRET = "Zx8mWq3Nv7RtLp2Kb6Hc9Yd4Gf5Js1Ua0E"
 RUNTIME_PATH = "/rest/v2/downloader/runtime/"

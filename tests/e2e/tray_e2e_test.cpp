@@ -13,7 +13,7 @@
 #include "toolkit/tray.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
-#include <X11/Xlib.h>
+#include "support/fake_tray_manager.h"
 
 namespace {
 
@@ -26,30 +26,6 @@ TrayIconSetup IconSetup() {
   setup.menu.push_back(TrayMenuItem{"Open", 521});
   return setup;
 }
-
-// Holds the system-tray selection of screen 0 the way a tray manager does.
-class FakeTrayManager {
- public:
-  FakeTrayManager() : display_(XOpenDisplay(nullptr)) {
-    if (!display_)
-      return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-    Atom selection = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
-    XSetSelectionOwner(display_, selection, window_, CurrentTime);
-    XSync(display_, False);
-  }
-  ~FakeTrayManager() {
-    if (!display_)
-      return;
-    XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-};
 
 }  // namespace
 

@@ -1,14 +1,18 @@
 // Shows a window of the skin as the installer would: in a real window, or
 // rendered offscreen into a PNG file.
-//   skin-view [--skin ZIP] [--res DIR] [--png OUT.png] [--screenshot OUT.png] MARKUP.xml
+//   skin-view [--skin ZIP] [--res DIR] [--png OUT.png [--scale N]] [--screenshot OUT.png]
+//             MARKUP.xml
 // Without --skin the skin built beside the tools is used; --res names the
 // folder of the executable's resources as TYPE/ID.png (the start page's
 // background "PNG/136"). In a real window, every message of WM_APP and above
 // and every copy-data record the window receives is printed, so other
 // processes can check what they sent; closing the window ends the program.
+// --scale renders the PNG at N pixels per logical pixel, as a HiDPI desktop
+// shows the window (on screen the desktop's own scale applies: GDK_SCALE).
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,6 +33,7 @@ struct Options {
   std::string png;
   std::string screenshot;
   std::string markup;
+  int scale = 1;
 };
 
 class SkinViewWnd : public WindowImplBase {
@@ -84,10 +89,20 @@ class SkinViewWnd : public WindowImplBase {
   std::string screenshot_;
 };
 
+// A whole number of pixels per logical pixel, 1 to 4.
+bool ParseScale(const char* text, int* scale) {
+  char* end = nullptr;
+  long value = strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 1 || value > 4)
+    return false;
+  *scale = static_cast<int>(value);
+  return true;
+}
+
 int Usage() {
   fprintf(stderr,
-          "usage: skin-view [--skin ZIP] [--res DIR] [--png OUT.png] [--screenshot OUT.png] "
-          "MARKUP.xml\n");
+          "usage: skin-view [--skin ZIP] [--res DIR] [--png OUT.png [--scale N]] "
+          "[--screenshot OUT.png] MARKUP.xml\n");
   return 2;
 }
 
@@ -96,6 +111,7 @@ int RenderPng(const Options& options) {
   if (!window.Create(0, options.markup.c_str(), WS_POPUP, 0))
     return 1;
   window.ShowWindow(true, false);
+  OffscreenWindowOf(&window)->SetScale(options.scale);
   cairo_surface_t* image = OffscreenWindowOf(&window)->Render();
   bool ok = WritePng(image, options.png);
   cairo_surface_destroy(image);
@@ -142,7 +158,10 @@ int main(int argc, char** argv) {
       options.png = argv[++i];
     else if (arg == "--screenshot" && has_value)
       options.screenshot = argv[++i];
-    else if (arg == "--help" || arg == "-h")
+    else if (arg == "--scale" && has_value) {
+      if (!ParseScale(argv[++i], &options.scale))
+        return Usage();
+    } else if (arg == "--help" || arg == "-h")
       return Usage();
     else if (!arg.empty() && arg[0] != '-' && options.markup.empty())
       options.markup = arg;

@@ -35,20 +35,9 @@ double DifferentShare(cairo_surface_t* a, cairo_surface_t* b) {
   return double(different) / (w * h);
 }
 
-class Golden : public ::testing::TestWithParam<const char*> {};
-
-}  // namespace
-
-TEST_P(Golden, MatchesTheReference) {
-  InitMessageLoop();
-  UseBuiltSkin();
-  std::string markup = GetParam();
-  TestWindow window(markup);
-  ASSERT_TRUE(window.Create(0, markup.c_str(), WS_POPUP, 0));
-  window.ShowWindow(true, false);
-  cairo_surface_t* image = window.offscreen()->Render();
-  EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0);
-  std::string reference = std::string(QEL_GOLDEN_DIR) + "/" + markup + ".png";
+// Compares `image` with golden/<name>.png (writes it first when asked to).
+void ExpectLikeTheReference(cairo_surface_t* image, const std::string& name) {
+  std::string reference = std::string(QEL_GOLDEN_DIR) + "/" + name + ".png";
   if (getenv("QEL_UPDATE_GOLDEN")) {
     ASSERT_TRUE(WritePng(image, reference));
   }
@@ -58,11 +47,37 @@ TEST_P(Golden, MatchesTheReference) {
   ASSERT_EQ(cairo_image_surface_get_height(image), cairo_image_surface_get_height(expected));
   double share = DifferentShare(image, expected);
   if (share > kMaxDifferent)
-    WritePng(image, ::testing::TempDir() + markup + ".actual.png");
-  EXPECT_LE(share, kMaxDifferent) << markup << " differs; actual picture in "
-                                  << ::testing::TempDir();
+    WritePng(image, ::testing::TempDir() + name + ".actual.png");
+  EXPECT_LE(share, kMaxDifferent) << name << " differs; actual picture in " << ::testing::TempDir();
   cairo_surface_destroy(expected);
+}
+
+// The markup's window rendered at `scale` pixels per logical pixel.
+void ExpectMarkupLikeTheReference(const std::string& markup, int scale, const std::string& name) {
+  InitMessageLoop();
+  UseBuiltSkin();
+  TestWindow window(markup);
+  ASSERT_TRUE(window.Create(0, markup.c_str(), WS_POPUP, 0));
+  window.ShowWindow(true, false);
+  window.offscreen()->SetScale(scale);
+  cairo_surface_t* image = window.offscreen()->Render();
+  EXPECT_EQ(window.GetPaintManager().missing_glyphs(), 0);
+  ExpectLikeTheReference(image, name);
   cairo_surface_destroy(image);
+}
+
+class Golden : public ::testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(Golden, MatchesTheReference) {
+  ExpectMarkupLikeTheReference(GetParam(), 1, GetParam());
+}
+
+// A HiDPI desktop doubles every pixel: text and shapes drawn at the finer
+// grid, the shadow and the skin's images scaled up smoothly.
+TEST(GoldenHiDpi, StartPageAtTwiceThePixels) {
+  ExpectMarkupLikeTheReference("skin.xml", 2, "skin.xml@2x");
 }
 
 INSTANTIATE_TEST_SUITE_P(Skin,

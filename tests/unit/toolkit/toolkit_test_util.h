@@ -62,7 +62,7 @@ class TestWindow : public WindowImplBase {
     WindowImplBase::Notify(msg);
   }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
-    if (uMsg >= WM_USER || uMsg == WM_COPYDATA || uMsg == WM_TIMER) {
+    if (uMsg >= WM_USER || uMsg == WM_COPYDATA) {
       if (uMsg == WM_COPYDATA) {
         const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         copied.assign(static_cast<const char*>(copy->lpData), copy->cbData);

@@ -218,11 +218,11 @@ TEST_F(WindowTest, EditComboAndControlTimers) {
   int ticks = 0;
   window.notes.clear();
   ASSERT_TRUE(window.GetPaintManager().SetTimer(label, 1982, 1));
-  RunUntil([&] {
+  EXPECT_TRUE(RunUntil([&] {
     ticks = static_cast<int>(
         std::count(window.notes.begin(), window.notes.end(), std::string("timer:lbl")));
     return ticks >= 2;
-  });
+  }));
   EXPECT_TRUE(window.GetPaintManager().KillTimer(label, 1982));
   EXPECT_FALSE(window.GetPaintManager().KillTimer(label, 1982));
 }

@@ -197,6 +197,34 @@ TEST_F(MessageBoxTest, SystemCloseGivesZeroAndEscapeDoesNothing) {
   EXPECT_EQ(result, kBoxClosedBySystem);
 }
 
+TEST_F(MessageBoxTest, TheKeyboardAloneAnswersABox) {
+  MessageBoxParams params;
+  params.content = kShort;
+  params.primary_text = "OK";
+  params.second_text = "Cancel";
+  params.style = 2;
+  CMessageBoxWnd box(params);
+  ASSERT_TRUE(box.Create(0, "", WS_POPUP, 0));
+  bool open_after_enter = false;
+  std::vector<std::string> visited;
+  int result = RunModalWith(box, [&] {
+    OffscreenWindow* screen = OffscreenWindowOf(&box);
+    // Nothing focused yet: Enter is the box's default key, which does nothing.
+    screen->KeyDown(VK_RETURN);
+    open_after_enter = box.IsAlive();
+    for (LPARAM shift : {LPARAM{0}, LPARAM{0}, KEYDATA_SHIFT}) {
+      screen->KeyDown(VK_TAB, shift);
+      visited.push_back(box.GetPaintManager().GetFocus()->GetName());
+    }
+    SaveShot(box, "message_box_keyboard");
+    screen->KeyDown(VK_RETURN);
+  });
+  EXPECT_TRUE(open_after_enter);
+  // The buttons' row, read from the left.
+  EXPECT_EQ(visited, (std::vector<std::string>{"btn_cancel", "btn_ok", "btn_cancel"}));
+  EXPECT_EQ(result, 2);
+}
+
 TEST_F(MessageBoxTest, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
   std::vector<std::string> received;
   MessageBoxParams params;

@@ -3,106 +3,23 @@
 // reports lead to, and its shutdown.
 #include "ui/qel_wnd.h"
 
-#include <chrono>
 #include <thread>
 
+#include "main_window_fixture.h"
 #include "toolkit/combo.h"
 #include "toolkit/edit.h"
+#include "toolkit/offscreen_web_view.h"
 #include "ui/tray_icon.h"
-#include "ui_test_util.h"
-#include "unit/install/orchestrator_fixture.h"
 
 namespace {
 
-class WindowTest : public OrchestratorTest, public UiDriver {
+class WindowTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    backend_ = SetUpUi();
-    ASSERT_NE(backend_, nullptr);
-    ASSERT_TRUE(language_.LoadLangText(ReadTestFile(QEL_LANG_XML), "Halvern"));
+    MainWindowTest::SetUp();
     config_.PrivacyPost = "0";
-    config_.Url_License = "https://pages.example/license.html";
-    run_state_.install_path = Root(1);
-    customize_ = [this](QelMgrServices& s) {
-      s.launch = [this](const DesktopLaunch& launch) {
-        launches_.push_back(launch.argv);
-        return DesktopLaunchResult{};
-      };
-    };
-  }
-  void TearDown() override {
-    polls_.clear();
-    // A window still open ends as the program would: its quit is taken
-    // here, so that it does not end the next test's loop.
-    if (window_ && !window_->closing()) {
-      window_->PostMessage(WM_APP_EXIT);
-      EXPECT_TRUE(RunUntilExit());
-    }
-    window_.reset();
   }
 
-  QelWnd& Open(bool visible = true) {
-    Make();
-    window_ = std::make_unique<QelWnd>(*mgr_, language_, telemetry_);
-    WindowTimings timings;
-    timings.install_watch_floor_ms = 20;
-    timings.install_watch_step_ms = 1;
-    timings.retry_delay_divisor = 100;
-    timings.success_pause_ms = 0;
-    window_->set_timings(timings);
-    EXPECT_NE(window_->CreateMain("Vantorix", !visible), 0u);
-    return *window_;
-  }
-
-  // Serves the loop until `reached`; a bound only for a hang.
-  bool RunUntil(const std::function<bool()>& reached) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!reached()) {
-      if (std::chrono::steady_clock::now() > give_up)
-        return false;
-      PumpPendingMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  void Pump() {
-    for (int i = 0; i < 20; ++i)
-      PumpPendingMessages();
-  }
-  // Once a window of `class_name` opens, `act` runs on it (inside its loop).
-  void WhenOpen(const char* class_name, std::function<void(WindowImplBase&)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, class_name, act, weak = std::weak_ptr<std::function<void()>>(poll)] {
-      if (WindowImplBase* box = backend_->OpenWindow(class_name)) {
-        opened_.push_back(class_name);
-        act(*box);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (auto again = weak.lock())
-        PostToUiThread(*again);
-    };
-    polls_.push_back(poll);
-    PostToUiThread(*poll);
-  }
-  // Once a window of `class_name` opens, clicks its control `button`.
-  void WhenOpen(const char* class_name, const char* button) {
-    WhenOpen(class_name, [button](WindowImplBase& box) { Click(box, button); });
-  }
-  // Clicks `control` and answers the box it opens with `button`; the
-  // watch for the box ends with the click.
-  void ClickAnswering(const char* control, const char* box, const char* button) {
-    WhenOpen(box, button);
-    Click(*window_, control);
-    polls_.clear();
-  }
-  // Serves the loop until the window asked it to end.
-  bool RunUntilExit() {
-    bool quit = false;
-    int code = -1;
-    quit = RunNestedLoop([] { return false; }, &code);
-    return quit && code == 0;
-  }
   void Agree() {
     auto* agree = window_->FindControl<CCheckBoxUI>("cbx_agree");
     ASSERT_NE(agree, nullptr);
@@ -117,19 +34,12 @@ class WindowTest : public OrchestratorTest, public UiDriver {
     ASSERT_TRUE(RunUntil([this] { return engine_.adds.size() >= 1; }));
     ASSERT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
   }
-  bool Prepared() const { return mgr_ && !mgr_->packages().empty(); }
-  const PackageTask& Product() {
-    PackageTask* task = mgr_->FindPackage(5793);
-    EXPECT_NE(task, nullptr);
-    return *task;
+  // A web panel's page, as the offscreen stand-in plays it.
+  OffscreenWebView* Page(const char* panel) const {
+    auto* browser = window_ ? window_->FindControl<CWebBrowserExUI>(panel) : nullptr;
+    return browser ? dynamic_cast<OffscreenWebView*>(browser->view()) : nullptr;
   }
-
-  ScriptedBackend* backend_ = nullptr;
-  LanguageTable language_{0x0409, 0x0409};
-  std::unique_ptr<QelWnd> window_;
-  std::vector<std::vector<std::string>> launches_;
-  std::vector<std::string> opened_;
-  std::vector<std::shared_ptr<std::function<void()>>> polls_;
+  bool Shown(const char* control) const { return Visible(*window_, control); }
 };
 
 }  // namespace
@@ -293,6 +203,16 @@ TEST_F(WindowTest, CloseDuringTheDownloadHidesToTheTrayAndASecondCopyBringsItBac
   EXPECT_FALSE(window_->closing());
 }
 
+TEST_F(WindowTest, WithoutATrayCloseDuringTheDownloadMinimisesTheWindow) {
+  backend_->has_tray = false;
+  StartDownload();
+  OffscreenWindowOf(window_.get())->SystemClose();
+  Pump();
+  EXPECT_FALSE(window_->tray()->added());
+  EXPECT_TRUE(OffscreenWindowOf(window_.get())->IsMinimized());
+  EXPECT_FALSE(window_->closing());
+}
+
 TEST_F(WindowTest, MessagesFromOtherProcessesAreReadWithinTheirBounds) {
   QelWnd& window = Open();
   window.SendMessage(WM_INSTALL_PROGRESS, 60);
@@ -440,4 +360,230 @@ TEST_F(WindowTest, AResumedStartWhoseFolderFailsItsCheckGoesBackToTheStartPage) 
   Click(*window_, "btn_install");
   ASSERT_TRUE(RunUntil([this] { return !engine_.adds.empty(); }));
   EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+}
+
+TEST_F(WindowTest, InstallsWithTheKeyboardAlone) {
+  QelWnd& window = Open();
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  OffscreenWindow* screen = OffscreenWindowOf(&window);
+  auto focused = [&window]() -> std::string {
+    CControlUI* focus = window.GetPaintManager().GetFocus();
+    return focus ? focus->GetName() : "";
+  };
+  // The start page in reading order; the settings below the window's edge
+  // are not reached while the area is closed.
+  std::vector<std::string> order;
+  for (int i = 0; i < 9; ++i) {
+    screen->KeyDown(VK_TAB);
+    order.push_back(focused());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"btn_minimal", "btn_close", "btn_install", "cbx_agree",
+                                             "btn_privacy", "btn_eula", "btn_settings",
+                                             "btn_downIcon", "btn_minimal"}));
+  // Back to the agreement, ticked with Space, up to Install, Enter.
+  for (int i = 0; i < 10 && focused() != "cbx_agree"; ++i)
+    screen->KeyDown(VK_TAB, KEYDATA_SHIFT);
+  screen->KeyDown(VK_SPACE);
+  EXPECT_TRUE(window.FindControl<CCheckBoxUI>("cbx_agree")->IsSelected());
+  screen->KeyDown(VK_TAB, KEYDATA_SHIFT);
+  ASSERT_EQ(focused(), "btn_install");
+  SaveShot(window, "main_window_keyboard");
+  screen->KeyDown(VK_RETURN);
+  ASSERT_TRUE(RunUntil([this] { return engine_.adds.size() >= 1; }));
+  EXPECT_EQ(window.VisiblePage(), QelWnd::Page::kProgress);
+}
+
+TEST_F(WindowTest, TheBannerShowsOnceCompleteAndItsPageIsToldOnce) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  StartDownload();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+  EXPECT_EQ(banner->loads().front(), "about:blank");
+  EXPECT_EQ(window_->FindControl("web_banner")->GetUserData(), "banner");
+  EXPECT_FALSE(Shown("web_banner"));
+  banner->FinishLoad();
+  ASSERT_TRUE(
+      RunUntil([&] { return !banner->calls().empty() && window_->download_thread_done(); }));
+  Pump();
+  EXPECT_TRUE(Shown("web_banner"));
+  Place(*window_, "web_banner");
+  EXPECT_TRUE(banner->visible());
+  ASSERT_EQ(banner->calls().size(), 1u);
+  EXPECT_EQ(banner->calls()[0].name, "HVAppInvoke");
+  EXPECT_EQ(
+      banner->calls()[0].argument,
+      R"({"action":"HV_APP_SHOW_CONTENT","mode":"app_no_resp","session_id":"1234567","version":"1.0","params":{}})");
+  // A page without the function: its error is only logged.
+  banner->AnswerCall(false, "ReferenceError: Can't find variable: HVAppInvoke");
+  EXPECT_TRUE(
+      log_.Contains("[INFO] bstrDescription = ReferenceError: Can't find variable: HVAppInvoke"));
+  EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+
+  // The page asks for the user's browser: web addresses only.
+  std::string request =
+      R"({"action":"HV_APP_OPEN_BROWSER","mode":"h5_to_app","params":{"url":"URL"}})";
+  auto asking = [&](const std::string& url) {
+    std::string text = request;
+    return text.replace(text.find("URL"), 3, url);
+  };
+  EXPECT_EQ(banner->SendScriptMessage("HVClientFunction", asking("file:///etc/passwd")),
+            kBridgeReplyOpenFailed);
+  EXPECT_TRUE(launches_.empty());
+  EXPECT_EQ(banner->SendScriptMessage("HVClientFunction", asking("http://pages.example/new")),
+            kBridgeReplyOk);
+  ASSERT_EQ(launches_.size(), 1u);
+  EXPECT_EQ(launches_[0].back().rfind("http://pages.example/new?_t=", 0), 0u);
+  EXPECT_FALSE(banner->ContextMenuAllowed());
+}
+
+TEST_F(WindowTest, WithoutTheMaskTheShownBannerLeavesTheCaptionButtonsUncovered) {
+  const RECT close{568, 4, 592, 28};
+  const RECT minimal{536, 4, 560, 28};
+  struct Case {
+    bool translucent;
+    std::vector<RECT> holes;
+  } cases[] = {{false, {close, minimal}}, {true, {}}};
+  for (const Case& c : cases) {
+    backend_->translucent = c.translucent;
+    config_.BannerImg = "http://pages.example/banner.html";
+    StartDownload();
+    OffscreenWebView* banner = Page("web_banner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+    banner->FinishLoad();
+    ASSERT_TRUE(RunUntil([&] { return !banner->calls().empty(); })) << c.translucent;
+    Place(*window_, "web_banner");
+    ASSERT_TRUE(banner->visible()) << c.translucent;
+    EXPECT_EQ(Shown("lay_caption"), !c.translucent);
+    EXPECT_EQ(banner->holes(), c.holes) << c.translucent;
+    ASSERT_TRUE(RunUntil([&] { return window_->download_thread_done(); }));
+    TearDown();
+    engine_.adds.clear();
+  }
+}
+
+TEST_F(WindowTest, ABannerThatFailsOrIsMissingStaysHidden) {
+  struct Case {
+    const char* address;
+    bool fails;
+  } cases[] = {{"http://pages.example/banner.html", true}, {"", false}};
+  for (const Case& c : cases) {
+    config_.BannerImg = c.address;
+    StartDownload();
+    OffscreenWebView* banner = Page("web_banner");
+    ASSERT_NE(banner, nullptr);
+    if (c.fails) {
+      ASSERT_TRUE(RunUntil([&] { return banner->url() == c.address; }));
+      banner->FailLoad("Could not connect");
+    }
+    ASSERT_TRUE(RunUntil([&] { return window_->download_thread_done(); })) << c.address;
+    Pump();
+    EXPECT_FALSE(Shown("web_banner")) << c.address;
+    Place(*window_, "web_banner");
+    EXPECT_FALSE(banner->visible()) << c.address;
+    EXPECT_TRUE(banner->calls().empty()) << c.address;
+    EXPECT_EQ(banner->loads().size(), c.fails ? 2u : 1u) << c.address;
+    EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress) << c.address;
+    TearDown();
+    engine_.adds.clear();
+  }
+}
+
+TEST_F(WindowTest, ABannerCompletingAfterTheProgressPageWasLeftIsNotShown) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  StartDownload();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+  for (int i = 0; i <= kMaxTotalRetries; ++i)
+    window_->OnFinished(Product(), 5);
+  ASSERT_TRUE(RunUntil([this] { return window_->VisiblePage() == QelWnd::Page::kError; }));
+  banner->FinishLoad();
+  ASSERT_TRUE(RunUntil([&] { return window_->download_thread_done(); }));
+  Pump();
+  EXPECT_FALSE(Shown("web_banner"));
+  EXPECT_TRUE(banner->calls().empty());
+}
+
+TEST_F(WindowTest, ABannerStartedWhilePreparingShowsAtOnceWhenComplete) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  // The preparation waits until the banner has shown.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  server_ = [release](ProductConfig*, RuntimeConfig*) {
+    while (!*release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  struct Release {
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~Release() { *flag = true; }
+  } on_exit{release};
+  // A resumed start goes to the download at once.
+  std::filesystem::create_directories(box_.Path("/state"));
+  run_state_.Configure(box_.Path("/state/QEL_DOWNTASK_5793.xml"), false);
+  run_state_.status = "1";
+  run_state_.WriteRunConfig();
+  run_state_.ReadRunConfig();
+  ASSERT_TRUE(run_state_.resumed());
+  Open();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return banner->url() == config_.BannerImg; }));
+  EXPECT_FALSE(Prepared());
+  EXPECT_EQ(window_->VisiblePage(), QelWnd::Page::kProgress);
+  banner->FinishLoad();
+  EXPECT_TRUE(Shown("web_banner"));
+  ASSERT_TRUE(RunUntil([&] { return banner->calls().size() == 1; }));
+  *release = true;
+  ASSERT_TRUE(RunUntil([&] { return !engine_.adds.empty() && window_->download_thread_done(); }));
+  Pump();
+  // Loaded once, and told once.
+  EXPECT_EQ(banner->loads(), (std::vector<std::string>{"about:blank", config_.BannerImg}));
+  EXPECT_EQ(banner->calls().size(), 1u);
+}
+
+TEST_F(WindowTest, TheBannerLoadMessageLoadsTheConfiguredBannerOnce) {
+  config_.BannerImg = "http://pages.example/banner.html";
+  QelWnd& window = Open();
+  OffscreenWebView* banner = Page("web_banner");
+  ASSERT_NE(banner, nullptr);
+  window.SendMessage(WM_BANNER_LOAD);
+  window.SendMessage(WM_BANNER_LOAD);
+  EXPECT_EQ(banner->loads(), (std::vector<std::string>{"about:blank", config_.BannerImg}));
+  EXPECT_EQ(window.FindControl("web_banner")->GetUserData(), "banner");
+  // Complete while the start page shows: ready, not shown.
+  banner->FinishLoad();
+  Pump();
+  EXPECT_FALSE(Shown("web_banner"));
+  EXPECT_TRUE(banner->calls().empty());
+}
+
+TEST_F(WindowTest, TheLicencePanelShowsItsPagesInTheView) {
+  QelWnd& window = Open();
+  OffscreenWebView* license = Page("web_license");
+  ASSERT_NE(license, nullptr);
+  // The fresh start's timer loads the configured licence page.
+  ASSERT_TRUE(RunUntil([&] { return license->url() == config_.Url_License; }));
+  EXPECT_EQ(license->loads().front(), "about:blank");
+  ASSERT_TRUE(RunUntil([this] { return Prepared(); }));
+  struct Step {
+    const char* link;
+    const char* address;  // empty: the panel closes
+    const char* user_data;
+  } steps[] = {{"btn_eula", "#license", "protocol"},
+               {"btn_privacy", "#privacy", "privacy"},
+               {"btn_privacy", "", ""}};
+  for (const Step& step : steps) {
+    Click(window, step.link);
+    Place(window, "web_license");
+    if (!*step.address) {
+      EXPECT_FALSE(license->visible()) << step.link;
+      continue;
+    }
+    EXPECT_EQ(license->url(), mgr_->GetLicensePageUrl() + step.address);
+    EXPECT_EQ(window.FindControl("web_license")->GetUserData(), step.user_data);
+    EXPECT_TRUE(license->visible()) << step.link;
+    EXPECT_EQ(license->bounds(), (RECT{16, 401, 584, 533}));
+  }
+  EXPECT_TRUE(license->ContextMenuAllowed());
 }

@@ -39,6 +39,14 @@ class ScriptedBackend : public OffscreenBackend {
     return OffscreenBackend::BrowseForFolder(owner, title);
   }
   std::function<void()> while_picking;
+  // False: a desktop without a compositor.
+  bool ShowsTranslucentWindows() const override { return translucent; }
+  bool translucent = true;
+  // False: a desktop without a notification area.
+  std::unique_ptr<NativeTrayIcon> AddTrayIcon(const TrayIconSetup& setup) override {
+    return has_tray ? OffscreenBackend::AddTrayIcon(setup) : nullptr;
+  }
+  bool has_tray = true;
 
  private:
   // Keeps the list of live windows' delegates.
@@ -132,6 +140,8 @@ struct UiDriver {
     if (backend) {
       backend->SetFolderAnswer("");
       backend->while_picking = nullptr;
+      backend->translucent = true;
+      backend->has_tray = true;
     }
     return backend;
   }
