@@ -175,9 +175,11 @@ int RunInstaller(const std::vector<std::string>& args,
   if (taken == InstanceLock::kFailed)
     LOG_WARN("[WARN] single instance lock failed, err=[%d].", error);
 
-  // The fork copy installs its dependents without a window, as a silent
-  // run does.
-  if (s->silent || s->fork_mode)
+  // A window's fork copy installs its dependents in a window that stays
+  // hidden; the fork copy of a silent run, or one without a display, runs
+  // the job as a silent run does.
+  bool hidden_window = s->fork_mode && s->host_window != 0 && ui.HasDisplay();
+  if (s->silent || (s->fork_mode && !hidden_window))
     return RunSilent(options, s, texts, lock);
   return RunWindow(ui, options, s, texts, lock);
 }

@@ -1,6 +1,6 @@
-// What start-up asks of the user interface: the main thread's set-up, the
-// fatal-error message box, the running instance's window, the skin, the
-// main window and its message loop.
+// What start-up asks of the user interface: whether there is a display,
+// the main thread's set-up, the fatal-error message box, the running
+// instance's window, the skin, the main window and its message loop.
 #ifndef QEL_APP_UI_HOST_H_
 #define QEL_APP_UI_HOST_H_
 
@@ -14,6 +14,8 @@ class IUiHost {
  public:
   virtual ~IUiHost() = default;
 
+  // Whether there is a display to put windows on.
+  virtual bool HasDisplay() = 0;
   // Prepares the calling thread for windows; false with an error code.
   virtual bool InitThread(int* error) = 0;
   virtual void UninitThread() = 0;

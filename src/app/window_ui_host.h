@@ -20,6 +20,7 @@ class WindowUiHost : public IUiHost {
   WindowUiHost(ServiceClient& service, InstallerTelemetry& telemetry, CrashScene& crash);
   ~WindowUiHost() override;
 
+  bool HasDisplay() override { return OpenDisplay(); }
   bool InitThread(int* error) override;
   void UninitThread() override;
   void ShowErrorBox(const std::string& text, const std::string& title) override;

@@ -195,6 +195,8 @@ class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
   int64_t remote_package_size() const { return remote_size_; }
   uint32_t install_time_estimate() const { return install_time_; }
   bool fork_mode() const { return services_.fork_mode; }
+  // The window of the installer that started this fork copy; 0 for none.
+  uint64_t host_window() const { return services_.host_window; }
   bool is_64bit_system() const { return services_.arch.is_64bit_system; }
   IInstallTelemetry* telemetry() const { return telemetry_; }
   // The packages' download speeds together, bytes per second.

@@ -72,6 +72,10 @@ HWND QelWnd::CreateMain(const std::string& title, bool hidden) {
 }
 
 void QelWnd::BringToFront() {
+  // A fork copy's window has the class and title of its host's and stays
+  // hidden: a second installer that finds it instead brings up nothing.
+  if (mgr_.fork_mode())
+    return;
   if (tray_ && tray_->added()) {
     RestoreFromTray();
     return;
@@ -126,8 +130,11 @@ void QelWnd::InitWindow() {
   if (run.install_path.empty())
     run.install_path = mgr_.GetDefaultInstallFolder();
   setEditInstallFolder(run.install_path);
-  if (auto* ext = FindControl<CCheckBoxUI>("cbx_ext_install"))
-    ext->Selected(!run.agree_ext_install.empty(), false);
+  // A companion offer agreed to in an earlier run stays agreed to; else the
+  // skin's own state holds.
+  auto* ext = FindControl<CCheckBoxUI>("cbx_ext_install");
+  if (ext && !run.agree_ext_install.empty())
+    ext->Selected(true, false);
   PostMessage(WM_PREPARE_START);
   if (mgr_.IsPrivacyMode()) {
     InitWindow_PrivacyMode();

@@ -12,6 +12,7 @@
 #include "toolkit/label.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/progress.h"
+#include "toolkit/window_registry.h"
 #include "ui/qel_wnd.h"
 #include "ui/web_browser_ex.h"
 
@@ -209,7 +210,9 @@ void QelWnd::OnInstallSuccess() {
   if (mgr_.config().IsDelInstaller == "0")
     mgr_.DeleteInstalledPackages();
   if (mgr_.fork_mode()) {
-    if (mgr_.HasForkCompanion())
+    // The companion starts only from a copy left on its own: while the
+    // installer that started it still has its window, that one runs the show.
+    if (mgr_.HasForkCompanion() && ::GetWindowClassName(mgr_.host_window()) != "QEL")
       mgr_.StartLumoCenter();
     Exit(kCloseSuccess);
     return;

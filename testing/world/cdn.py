@@ -18,6 +18,13 @@ Paths:
   /__world/clear            POST {"file": NAME}: its rules and journal go
                             (without "file": everything)
   /__world/release          POST {"file": NAME}: its held answers go on
+  /__world/pause            POST {"file": NAME}: the network to NAME is lost:
+                            answers under way send nothing more and new
+                            requests get no answer (they are journaled)
+                            until resumed; an answer without other faults
+                            is sent whole once begun (pair the pause with a
+                            hold or rate fault to cut one short)
+  /__world/resume           POST {"file": NAME}: the paused answers go on
   /__world/journal?file=N   the requests answered for N, in order
   /__world/connections?file=N[&method=M]
                             per world address, how many client connections
@@ -93,6 +100,8 @@ class FaultTable:
     def __init__(self):
         self._lock = threading.Lock()
         self._rules = []
+        self._paused = set()
+        self._resumed = threading.Condition(self._lock)
 
     def add(self, rule):
         if not isinstance(rule, dict) or rule.get("fault") not in FAULTS or "file" not in rule:
@@ -105,6 +114,27 @@ class FaultTable:
     def clear(self, file=None):
         with self._lock:
             self._rules = [r for r in self._rules if file is not None and r["file"] != file]
+            if file is None:
+                self._paused.clear()
+            else:
+                self._paused.discard(file)
+            self._resumed.notify_all()
+
+    def pause(self, file):
+        with self._lock:
+            self._paused.add(file)
+
+    def resume(self, file):
+        with self._lock:
+            self._paused.discard(file)
+            self._resumed.notify_all()
+
+    def wait_while_paused(self, file, stopping):
+        """Returns once `file` is not paused, or when the world stops."""
+        with self._lock:
+            while file in self._paused and not stopping.is_set():
+                self._resumed.wait(0.2)
+
 
     def release(self, file):
         """Ends the holds of `file`."""
@@ -265,6 +295,10 @@ class CdnRole:
             elif parts == ["release"] and h.command == "POST":
                 self.faults.release((json.loads(body) if body else {}).get("file"))
                 answer = {"ok": True}
+            elif parts in (["pause"], ["resume"]) and h.command == "POST":
+                file = json.loads(body)["file"]
+                (self.faults.pause if parts == ["pause"] else self.faults.resume)(file)
+                answer = {"ok": True}
             elif parts == ["runtime"] and self.packages is not None:
                 if h.command == "POST":
                     self.packages.override(json.loads(body or b"{}"))
@@ -324,6 +358,7 @@ class CdnRole:
         entry = _journal_entry(h)
         # In the journal from the start, so that a stalled answer shows.
         self.journal.add(name, entry)
+        self.faults.wait_while_paused(name, self.stopping)
         self._answer(h, name, path, real_size, size, byte_range, faults, entry)
 
     def _answer(self, h, name, path, real_size, size, byte_range, faults, entry):
@@ -357,9 +392,9 @@ class CdnRole:
                       email.utils.formatdate(os.path.getmtime(path), usegmt=True))
         h.end_headers()
         if h.command == "GET" and length > 0:
-            self._send_body(h, path, first, length, real_size, faults, entry)
+            self._send_body(h, name, path, first, length, real_size, faults, entry)
 
-    def _send_body(self, h, path, first, length, real_size, faults, entry):
+    def _send_body(self, h, name, path, first, length, real_size, faults, entry):
         sock = h.connection
         if (not faults and not isinstance(sock, ssl.SSLSocket)
                 and first + length <= real_size):
@@ -378,6 +413,7 @@ class CdnRole:
         sent = 0
         with open(path, "rb") as f:
             while sent < stop_at:
+                self.faults.wait_while_paused(name, self.stopping)
                 offset = first + sent
                 n = min(chunk, stop_at - sent)
                 holding = hold is not None and sent >= int(hold.get("after", 0))

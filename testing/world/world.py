@@ -13,8 +13,9 @@ made at start with the openssl command; clients verify against its ca.pem.
   world.py reported --state FILE [--tenant T] [--all-properties]
                                           what an installer reported to the
                                           service's tenant T (default
-                                          "products"): its track records and
-                                          analytics events, one line each
+                                          "products"): its track records,
+                                          analytics events and support
+                                          tickets, one line each
                                           (the properties every event
                                           carries only with --all-properties)
 
@@ -48,6 +49,7 @@ import packages  # noqa: E402
 import service  # noqa: E402
 import world_server  # noqa: E402
 import world_analytics  # noqa: E402
+import world_reports  # noqa: E402
 import world_tls  # noqa: E402
 import world_track  # noqa: E402
 
@@ -203,7 +205,9 @@ def reported(args):
     query = urllib.parse.urlencode({"tenant": args.tenant})
     with urllib.request.urlopen(address + "/__world/journal?" + query, timeout=30) as answer:
         journal = json.load(answer)
-    lines = world_track.track_lines(journal) + world_analytics.event_lines(journal, args.all_properties)
+    lines = (world_track.track_lines(journal)
+             + world_analytics.event_lines(journal, args.all_properties)
+             + world_reports.ticket_lines(journal))
     for line in lines:
         print(line)
     if not lines:

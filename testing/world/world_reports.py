@@ -3,8 +3,8 @@ log and ticket uploads, the log whitelist and report, support tickets, the
 product series and the retention offer ("recovery"). The paths come after
 the tenant and a base name (/TENANT/BASE/v1/...), so any base name works.
 
-An upload answers with what arrived, so that tests read it back from the
-journal: "data" holds "file_name", "url", "size" (bytes of the part
+The support tickets show in `world.py reported` (ticket_lines). An upload
+answers with what arrived, so that tests read it back from the journal: "data" holds "file_name", "url", "size" (bytes of the part
 "file") and "sha256" (its hex digest). The decoded files are also kept per
 tenant in UPLOADS.
 """
@@ -18,7 +18,8 @@ import threading
 import world_server
 
 UPLOAD_PATHS = ("/v1/product/downloader/upload-log-file", "/v1/crm/ticket/file/upload")
-JSON_PATHS = ("/v1/product/logs/whitelist", "/v1/product/logs/report", "/v1/support/tickets",
+TICKET_PATH = "/v1/support/tickets"
+JSON_PATHS = ("/v1/product/logs/whitelist", "/v1/product/logs/report", TICKET_PATH,
               "/v1/product/series")
 RECOVERY_PATH = "/v1/product/downloader/recovery"
 
@@ -85,6 +86,28 @@ def _apply(role, h, tenant, body):
     if not isinstance(request, dict) or not isinstance(request.get("email"), str):
         return _json(h, {"code": 400, "msg": "no email", "data": None})
     _json(h, {"code": 0, "msg": "success", "data": None})
+
+
+def ticket_lines(journal):
+    """One line per support ticket in a journal (a list of its entries): its
+    title, contact, attachments and the first line of its contents."""
+    lines = []
+    for entry in journal:
+        if entry.get("method") != "POST" or not entry.get("path", "").endswith(TICKET_PATH):
+            continue
+        try:
+            ticket = json.loads(entry.get("body") or "")
+        except ValueError:
+            ticket = None
+        if not isinstance(ticket, dict):
+            lines.append("ticket: not a JSON object")
+            continue
+        kind = ticket.get("contact_type", "-")
+        contents = str(ticket.get("contents", "")).splitlines() or [""]
+        lines.append("ticket: title=%s %s=%s attachments=%d contents=%s" % (
+            ticket.get("title", "-"), kind, ticket.get(kind, "-"),
+            len(ticket.get("attachment") or []), contents[0]))
+    return lines
 
 
 def answer(role, h, tenant, path, query, body):

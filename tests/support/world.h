@@ -109,6 +109,15 @@ class TestWorld {
   bool Release(const std::string& file) const {
     return Control("release", "{\"file\": \"" + file + "\"}").find("true") != std::string::npos;
   }
+  // The network to `file` is lost: answers under way send nothing more
+  // (those that another fault sends in pieces) and new requests get no
+  // answer, until Resume.
+  bool Pause(const std::string& file) const {
+    return Control("pause", "{\"file\": \"" + file + "\"}").find("true") != std::string::npos;
+  }
+  bool Resume(const std::string& file) const {
+    return Control("resume", "{\"file\": \"" + file + "\"}").find("true") != std::string::npos;
+  }
   // Drops the faults and the journal of `file`.
   bool Clear(const std::string& file) const {
     return Control("clear", "{\"file\": \"" + file + "\"}").find("true") != std::string::npos;

@@ -109,14 +109,21 @@ TEST_F(InstallerTest, StartsHoldsItsLockAndStopsInOrder) {
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(kill(first, 0), 0);
 
-  // A fork-mode child beside its parent: it has no window, installs its
-  // dependents (none here) and ends on its own.
+  // A fork-mode child beside its parent: in a window that stays hidden it
+  // installs its dependents (none here) and ends on its own.
   pid_t child = Start({"OnlyForkInstallDependent=1", "HostLang=Deutsch", "HostHwnd=26"});
   int code = -1;
   ASSERT_EQ(WaitProcess(child, 600000, &code), WaitResult::kExited);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(Logged("[INFO] start, fork=[1].", true));
   EXPECT_TRUE(Logged("[INFO] set host hwnd=[1a].", true));
+  EXPECT_FALSE(Logged("[INFO] silent mode", true));
+  EXPECT_TRUE(Logged("[INFO] MessageLoop", true));
+  EXPECT_TRUE(Logged("[INFO] exit!", true));
+  // The child of a silent run (no host window) has no window.
+  child = Start({"OnlyForkInstallDependent=1", "HostLang=Deutsch", "HostHwnd=0"});
+  ASSERT_EQ(WaitProcess(child, 600000, &code), WaitResult::kExited);
+  EXPECT_EQ(code, 0);
   EXPECT_TRUE(Logged("[INFO] silent mode", true));
   EXPECT_FALSE(Logged("[INFO] MessageLoop", true));
   EXPECT_TRUE(Logged("[INFO] exit! code=[0]", true));

@@ -23,6 +23,7 @@
 #include "machine/installed_products.h"
 #include "machine/system_info.h"
 #include "run_tool.h"
+#include "support/big_package.h"
 #include "support/service_world.h"
 #include "support/sysroot.h"
 #include "support/world.h"

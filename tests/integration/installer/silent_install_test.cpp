@@ -270,31 +270,12 @@ class SilentResume : public SilentInstall {
   // The runtime document offers the big package instead of the product's,
   // and the world holds each of its answers after `hold_after` bytes.
   int64_t OfferBigPackage(int64_t hold_after) {
-    std::string md5;
-    int64_t size = MakeBigPackage(&md5);
-    std::string url = world_.HttpUrl(std::string("/files/") + kBig);
-    Runtime("", "{\"download_url\": \"" + url + "\", \"download_url_x64\": \"" + url +
-                    "\", \"md5\": \"" + md5 + "\", \"md5_64\": \"" + md5 + "\", \"filesize\": \"" +
-                    std::to_string(size) + "\"}");
+    BigPackage big = MakeBigPackage(world_, kBig, box_->Path("/padding"));
+    OfferInRuntime(world_, big);
     EXPECT_TRUE(
         world_.AddFault(std::string("{\"file\": \"") + kBig +
                         "\", \"fault\": \"hold\", \"after\": " + std::to_string(hold_after) + "}"));
-    return size;
-  }
-
-  int64_t MakeBigPackage(std::string* md5) {
-    std::string padding = box_->Path("/padding");
-    world_.MakeFile(kBig, 64 * 1024 * 1024, 5);
-    std::filesystem::rename(world_.root() + kBig, padding);
-    std::string big = world_.root() + kBig;
-    std::filesystem::copy_file(BinPath(kProduct), big,
-                               std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(RunTool({"qel-res", "set", big, "DATA/padding", padding}).code, 0);
-    std::string bytes = ReadFile(big);
-    Digest digest(Digest::kMd5);
-    digest.Update(bytes.data(), bytes.size());
-    *md5 = ToHex(digest.Final(), true);
-    return static_cast<int64_t>(bytes.size());
+    return big.size;
   }
 };
 
@@ -330,28 +311,8 @@ TEST_F(SilentResume, AKilledRunResumesItsDownload) {
   }
   ASSERT_GT(present, 30 * 1024 * 1024);
   // The second run asks only for bytes that the last checkpoint lacked,
-  // each once. (What the world wrote is no measure: on loopback a range
-  // that is split is sent on into the socket's buffers.)
-  int64_t asked = 0;
-  std::map<int64_t, int64_t> ranges;
-  for (const WorldRequest& request : world_.Journal(kBig)) {
-    long long first = 0, last = 0;
-    if (request.method == "GET" &&
-        sscanf(request.range.c_str(), "bytes=%lld-%lld", &first, &last) == 2)
-      ranges[first] = last;
-  }
-  int64_t covered_to = -1;
-  for (const auto& [first, last] : ranges) {
-    auto missing = record.upper_bound(first);
-    ASSERT_NE(missing, record.begin()) << "bytes " << first << " were in the file already";
-    --missing;
-    EXPECT_LE(last, missing->second) << "bytes to " << last << " were in the file already";
-    if (last > covered_to) {
-      asked += last - std::max<int64_t>(first, covered_to + 1) + 1;
-      covered_to = last;
-    }
-  }
-  EXPECT_EQ(asked, size - present);
+  // each once.
+  EXPECT_EQ(BytesAskedOfMissing(record, world_.Journal(kBig)), size - present);
 }
 
 TEST_F(SilentResume, SigtermCancelsAndTheNextRunResumes) {

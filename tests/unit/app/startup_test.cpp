@@ -17,6 +17,7 @@ namespace {
 
 class FakeUi : public IUiHost {
  public:
+  bool HasDisplay() override { return display; }
   bool InitThread(int* error) override {
     *error = init_error;
     return init_error == 0;
@@ -45,6 +46,7 @@ class FakeUi : public IUiHost {
     lock_held_in_loop = other.Acquire(lock_name, &error) == InstanceLock::kHeldElsewhere;
   }
 
+  bool display = false;
   int init_error = 0;
   bool construct = true;
   int uninits = 0;
@@ -306,6 +308,38 @@ TEST_F(StartupTest, ForkModeTakesTheHostValues) {
   EXPECT_TRUE(LoggedLine("[INFO] set host hwnd=[1234]."));
   EXPECT_EQ(jobs_, 1);
   EXPECT_TRUE(LoggedLine("[INFO] silent mode"));
+}
+
+// A window's fork copy runs in a hidden window where there is a display,
+// as its own job where there is none; the fork copy of a silent run (no
+// host window) and a silent run never open a window.
+TEST_F(StartupTest, WindowOrJobByModeAndDisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    bool display;
+    bool window;
+  } cases[] = {
+      {{"OnlyForkInstallDependent=1", "HostLang=en", "HostHwnd=4660"}, true, true},
+      {{"OnlyForkInstallDependent=1", "HostLang=en", "HostHwnd=4660"}, false, false},
+      {{"OnlyForkInstallDependent=1", "HostLang=en", "HostHwnd=0"}, true, false},
+      {{"OnlyForkInstallDependent=1", "HostLang=en"}, true, false},
+      {{"Silent=1"}, true, false},
+      {{"Silent=1", "OnlyForkInstallDependent=1", "HostHwnd=4660"}, true, true},
+      {{}, false, true},
+  };
+  for (const Case& c : cases) {
+    state_ = InstallerState();
+    ui_ = FakeUi();
+    ui_.display = c.display;
+    ui_.lock_name = InstanceLockName("Vantorix", IsForkMode(ParseCommandLine(c.args)));
+    jobs_ = 0;
+    EXPECT_EQ(Run(c.args), 0);
+    std::string name = ::testing::PrintToString(c.args) + (c.display ? " display" : "");
+    EXPECT_EQ(jobs_, c.window ? 0 : 1) << name;
+    EXPECT_EQ(ui_.window_title, c.window ? "Vantorix" : "") << name;
+    EXPECT_EQ(ui_.window_hidden, c.window && state_.fork_mode) << name;
+    EXPECT_EQ(ui_.lock_held_in_loop, c.window) << name;
+  }
 }
 
 TEST_F(StartupTest, HostWindowThatIsNoNumberStaysUnset) {

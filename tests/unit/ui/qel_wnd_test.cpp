@@ -298,6 +298,43 @@ TEST_F(WindowTest, TheLanguageListNamesEveryLanguageInItsOwnScript) {
   combo->CloseDropDown();
 }
 
+// A fork copy's window stays hidden; when it is done it starts the
+// companion, unless the installer that handed it over still has its window.
+TEST_F(WindowTest, AForkCopyStartsTheCompanionOnlyWithoutItsHost) {
+  fork_mode_ = true;
+  DependentItem companion = Dependent("10819");
+  companion.ForkInstall = "1";
+  config_.dependents.push_back(companion);
+  const std::string lumo = "/opt/Halvern/LumoCenter/LumoCenter";
+  CDialogWnd host("skin.xml", "QEL"), gone("skin.xml", "QEL");
+  HWND live = host.Create(0, "Vantorix", 0, 0, 0, 0, 600, 400);
+  HWND dead = gone.Create(0, "Vantorix", 0, 0, 0, 0, 600, 400);
+  ASSERT_NE(live, 0u);
+  gone.DestroyWindow();
+  auto base = customize_;
+  for (HWND handed : {live, dead, HWND{0}}) {
+    customize_ = [&, handed](QelMgrServices& s) {
+      base(s);
+      s.host_window = handed;
+      s.lumo_center_path = [&] { return lumo; };
+    };
+    launches_.clear();
+    Open(false);
+    // What a second copy of the installer posts to the window it finds by
+    // class and title, which may be this hidden one.
+    window_->SendMessage(WM_COMMAND, ID_TRAY_OPEN);
+    EXPECT_FALSE(window_->IsWindowVisible());
+    window_->PostMessage(WM_INSTALL_SUCCESS);
+    EXPECT_TRUE(RunUntilExit());
+    bool started =
+        std::any_of(launches_.begin(), launches_.end(),
+                    [&](const std::vector<std::string>& argv) { return argv[0] == lumo; });
+    EXPECT_EQ(started, handed != live) << std::hex << handed;
+    window_.reset();
+  }
+  host.DestroyWindow();
+}
+
 TEST_F(WindowTest, AResumedStartWhoseFolderFailsItsCheckGoesBackToTheStartPage) {
   std::string file = box_.Path("/state/QEL_DOWNTASK_5793.xml");
   std::filesystem::create_directories(box_.Path("/state"));
