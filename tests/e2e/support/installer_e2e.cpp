@@ -238,6 +238,15 @@ bool InstallerE2e::ShotProduct(pid_t product, const std::string& name) {
   return true;
 }
 
+std::vector<std::string> InstallerE2e::PageReports(const std::string& kind) const {
+  std::vector<std::string> texts;
+  for (const ServiceRequest& request : service_.Journal()) {
+    if (request.path == "/pages/event" && ServiceWorld::QueryValue(request.query, "kind") == kind)
+      texts.push_back(ServiceWorld::QueryValue(request.query, "text"));
+  }
+  return texts;
+}
+
 std::vector<std::string> InstallerE2e::BrowserVisits() const {
   std::vector<std::string> visits;
   std::istringstream lines(ReadFile(box_.Path("/browser-visits")));

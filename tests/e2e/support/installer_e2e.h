@@ -82,6 +82,9 @@ class InstallerE2e : public ::testing::Test {
   // The product's window of process `product` once it shows, in a
   // screenshot named `name`; false when it never shows.
   bool ShotProduct(pid_t product, const std::string& name = "product");
+  // What the world's pages reported of kind `kind` (the banner's "invoke",
+  // the bridge's replies, the licence page's section), in order.
+  std::vector<std::string> PageReports(const std::string& kind) const;
   // The addresses the recording browser was asked to open, in order.
   std::vector<std::string> BrowserVisits() const;
   // The processes whose programs live in the sandbox (the installer, its
