@@ -31,11 +31,15 @@ TEST_F(LicensePanels, TheAgreementLinksUnfoldTheLicencePage) {
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(screen_.WaitForPixel(window, 300, 285, Blue)) << "no Install button";
   Shot(window, "start");
+  // The start page loads the licence page beforehand: a link then only
+  // moves the loaded page to its section.
+  ASSERT_TRUE(WaitFor([&] { return !PageReports("license").empty(); }))
+      << "the licence page was never loaded";
 
   struct Step {
     const char* link;
     int x;
-    const char* section;  // the licence page's reported address fragment
+    const char* section;  // the address fragment the licence page reports
   } steps[] = {{"privacy", kPrivacyLinkX, "#privacy"}, {"license", kLicenseLinkX, "#license"}};
   for (const Step& step : steps) {
     ASSERT_TRUE(Screen::Click(window, step.x, kLinksY)) << step.link;
@@ -44,8 +48,8 @@ TEST_F(LicensePanels, TheAgreementLinksUnfoldTheLicencePage) {
     ASSERT_TRUE(WaitFor([&] {
       std::vector<std::string> shown = PageReports("license");
       return !shown.empty() && shown.back() == step.section;
-    })) << "the panel never showed the page's "
-        << step.section;
+    })) << "the panel never showed the page's section "
+        << step.section << "; it showed " << ::testing::PrintToString(PageReports("license"));
     EXPECT_TRUE(screen_.WaitForPixelIn(window, 20, 405, 580, 530, PageWhite))
         << "the panel shows no page";
     Shot(window, std::string("panel_") + step.link);
