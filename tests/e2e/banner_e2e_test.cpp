@@ -5,23 +5,20 @@
 // view. Then the installer itself: its progress page shows the world's
 // banner, which hears that it shows, and leaves the window's caption
 // buttons seen and clickable. What the pages saw, they report to the
-// world's journal; screenshots stay in build/e2e/banner/.
-#include <cairo.h>
+// world's journal; screenshots stay in build/e2e/banner/ and the
+// installer's scenario folder.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "integration/installer/run_tool.h"
+#include "e2e/support/installer_e2e.h"
 #include "support/service_world.h"
 #include "support/sysroot.h"
 #include "support/temp_dir.h"
@@ -39,16 +36,6 @@
 namespace {
 
 const std::string kShots = std::string(QEL_BUILD_DIR) + "/e2e/banner/";
-
-// What a page reported to the world: the texts of kind `kind` in order.
-std::vector<std::string> Reported(const ServiceWorld& world, const std::string& kind) {
-  std::vector<std::string> texts;
-  for (const ServiceRequest& request : world.Journal()) {
-    if (request.path == "/pages/event" && ServiceWorld::QueryValue(request.query, "kind") == kind)
-      texts.push_back(ServiceWorld::QueryValue(request.query, "text"));
-  }
-  return texts;
-}
 
 // Serves the UI loop (ours and GTK's) until `done` holds.
 bool RunLoopUntil(const std::function<bool()>& done) {
@@ -109,7 +96,8 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
 
   std::string page = world.Url("/pages/banner.html");
   banner->LoadPage(page, "banner");
-  ASSERT_TRUE(RunLoopUntil([&] { return !events.empty() && !Reported(world, "loaded").empty(); }));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !events.empty() && !e2e::PageReports(world, "loaded").empty(); }));
   EXPECT_EQ(events, std::vector<std::string>{"complete web_banner " + page});
   auto* widget = static_cast<GtkWidget*>(banner->view()->widget());
   ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(widget); }));
@@ -124,21 +112,22 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
   ASSERT_TRUE(RunLoopUntil([&] { return results.size() == 2; }));
   EXPECT_EQ(results[0], "ok ok");
   EXPECT_EQ(results[1].rfind("error ReferenceError", 0), 0u) << results[1];
-  ASSERT_TRUE(RunLoopUntil([&] { return !Reported(world, "invoke").empty(); }));
-  EXPECT_EQ(Reported(world, "invoke"), std::vector<std::string>{kBannerShowNotice});
+  ASSERT_TRUE(RunLoopUntil([&] { return !e2e::PageReports(world, "invoke").empty(); }));
+  EXPECT_EQ(e2e::PageReports(world, "invoke"), std::vector<std::string>{kBannerShowNotice});
   RECT client = window.GetWindowRect();
   EXPECT_TRUE(SaveScreenshot(client, kShots + "view_shown.png"));
 
   // The page asks for the user's browser: a web address is opened...
   ASSERT_TRUE(ClickAt(client.left + 115, client.top + 207));
-  ASSERT_TRUE(RunLoopUntil([&] { return !Reported(world, "reply_web").empty(); }));
-  EXPECT_EQ(Reported(world, "reply_web"), std::vector<std::string>{kBridgeReplyOk});
+  ASSERT_TRUE(RunLoopUntil([&] { return !e2e::PageReports(world, "reply_web").empty(); }));
+  EXPECT_EQ(e2e::PageReports(world, "reply_web"), std::vector<std::string>{kBridgeReplyOk});
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].rfind(world.Url("/pages/whats-new.html?_t="), 0), 0u) << opened[0];
   // ...a local file is not.
   ASSERT_TRUE(ClickAt(client.left + 275, client.top + 207));
-  ASSERT_TRUE(RunLoopUntil([&] { return !Reported(world, "reply_file").empty(); }));
-  EXPECT_EQ(Reported(world, "reply_file"), std::vector<std::string>{kBridgeReplyOpenFailed});
+  ASSERT_TRUE(RunLoopUntil([&] { return !e2e::PageReports(world, "reply_file").empty(); }));
+  EXPECT_EQ(e2e::PageReports(world, "reply_file"),
+            std::vector<std::string>{kBridgeReplyOpenFailed});
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_TRUE(SaveScreenshot(client, kShots + "view_replies.png"));
 
@@ -150,8 +139,8 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
   results.clear();
   banner->CallFunction("HVAppInvoke", "still here", record);
   ASSERT_TRUE(RunLoopUntil([&] { return results.size() == 1; }));
-  ASSERT_TRUE(RunLoopUntil([&] { return Reported(world, "invoke").size() == 2; }));
-  EXPECT_EQ(Reported(world, "invoke").back(), "still here");
+  ASSERT_TRUE(RunLoopUntil([&] { return e2e::PageReports(world, "invoke").size() == 2; }));
+  EXPECT_EQ(e2e::PageReports(world, "invoke").back(), "still here");
   EXPECT_EQ(events.size(), 1u);
 
   // Loads that fail end as failures: an answer of 404, an address the view
@@ -191,172 +180,53 @@ TEST(BannerE2E, TheBridgeWorksBothWaysAndTheViewKeepsToItsPage) {
 
 namespace {
 
-// The installer's window as xdotool sees it.
-std::string CommandOutput(const std::string& command) {
-  std::string text;
-  FILE* out = popen(command.c_str(), "r");
-  if (!out)
-    return text;
-  char buffer[512];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof(buffer), out)) > 0)
-    text.append(buffer, n);
-  return pclose(out) == 0 ? text : "";
-}
-
-struct Place {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-Place PlaceOf(const std::string& window) {
-  Place place;
-  std::istringstream lines(CommandOutput("xdotool getwindowgeometry --shell " + window));
-  std::string line;
-  while (std::getline(lines, line)) {
-    size_t equals = line.find('=');
-    std::string key = line.substr(0, equals);
-    int value = atoi(line.c_str() + equals + 1);
-    if (key == "X")
-      place.x = value;
-    else if (key == "Y")
-      place.y = value;
-    else if (key == "WIDTH")
-      place.width = value;
-    else if (key == "HEIGHT")
-      place.height = value;
-  }
-  return place;
-}
-
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
-// A pixel of a PNG file; black when it cannot be read.
-Rgb PixelOf(const std::string& png, int x, int y) {
-  Rgb rgb;
-  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
-      cairo_image_surface_get_format(image) != CAIRO_FORMAT_A8 &&
-      x < cairo_image_surface_get_width(image) && y < cairo_image_surface_get_height(image)) {
-    cairo_surface_flush(image);
-    const unsigned char* row =
-        cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
-    uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
-    rgb = Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-              static_cast<int>(pixel & 0xFF)};
-  }
-  cairo_surface_destroy(image);
-  return rgb;
-}
-
 // The world's banner page near its top: dark blue.
-bool BannerBlue(Rgb c) {
+bool BannerBlue(e2e::Rgb c) {
   return c.r < 100 && c.b > 150;
 }
 
-// The skin's buttons and ticked boxes.
-bool SkinBlue(Rgb c) {
-  return c.b > 200 && c.r < 120;
-}
-
 // The marks of the skin's close and minimise buttons.
-bool SkinGrey(Rgb c) {
+bool SkinGrey(e2e::Rgb c) {
   return abs(c.r - 0x7A) < 30 && abs(c.g - 0x7B) < 30 && abs(c.b - 0x7F) < 30;
 }
 
+class BannerInstaller : public e2e::InstallerE2e {};
+
 }  // namespace
 
-TEST(BannerE2E, TheInstallersProgressPageShowsTheWorldsBanner) {
-  if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-    GTEST_SKIP() << "no display (scripts/test runs this under xvfb-run)";
-  constexpr const char* kPackage = "vantorix-setup";
-  ScopedEnv no_bridge("NO_AT_BRIDGE", "1");
-  ScopedEnv settings("GSETTINGS_BACKEND", "memory");
+TEST_F(BannerInstaller, TheInstallersProgressPageShowsTheWorldsBanner) {
   // The tray icon goes to the X tray, not to a session bus's host.
   ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
-  SysrootSandbox box;
-  TestWorld cdn;
-  ServiceWorld world;
-  std::string error;
-  ASSERT_TRUE(cdn.Load(&error)) << error;
-  // The configured installer's pages are the products tenant's.
-  ASSERT_TRUE(world.Load("products", &error)) << error;
-  size_t reported_before = Reported(world, "invoke").size();
-  cdn.Clear(kPackage);
   // The download holds, so the progress page stays up.
-  ASSERT_TRUE(cdn.AddFault(std::string("{\"file\": \"") + kPackage +
-                           "\", \"fault\": \"hold\", \"after\": 100000}"));
-  std::string installer = box.Path("/qel-installer");
-  ToolResult made =
-      RunTool({"python3", QEL_CONFIGURE_INSTALLER, "--fast-waits", "--product", "PrivacyPost=0",
-               getenv("QEL_WORLD_STATE"), BinPath("qel-installer"), installer});
-  ASSERT_EQ(made.code, 0) << made.err;
-  SpawnOptions options;
-  options.stderr_path = box.Path("/stderr");
-  pid_t pid = 0;
-  int spawn_error = 0;
-  ASSERT_TRUE(SpawnProcess({installer}, options, &pid, &spawn_error)) << spawn_error;
-  struct Ending {
-    pid_t pid;
-    const TestWorld& cdn;
-    ~Ending() {
-      int code = 0;
-      kill(pid, SIGKILL);
-      WaitProcess(pid, 10000, &code);
-      cdn.Release(kPackage);
-      cdn.Clear(kPackage);
-    }
-  } ending{pid, cdn};
-
-  std::string window;
-  ASSERT_TRUE(WaitFor([&] {
-    window = CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                           " --name '^Vantorix$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
-    return !window.empty();
-  })) << ReadFile(box.Path("/stderr"));
-  EXPECT_EQ(system(("xdotool windowraise " + window).c_str()), 0);
-  Place place;
-  std::filesystem::create_directories(kShots);
-  std::string shot = kShots + "progress.png";
-  // Whether the pixel at `x`,`y` of the window as it shows now passes `test`.
-  auto shows = [&](int x, int y, bool (*test)(Rgb)) {
-    place = PlaceOf(window);
-    std::string command = BinPath("screen-shot") + " " + shot + " " + std::to_string(place.x) +
-                          " " + std::to_string(place.y) + " " + std::to_string(place.width) + " " +
-                          std::to_string(place.height);
-    return system(command.c_str()) == 0 && test(PixelOf(shot, x, y));
-  };
-  // Install (blue once the start page is up), the agreement box below it
-  // (blue once ticked), then Install.
-  ASSERT_TRUE(WaitFor([&] { return shows(300, 285, SkinBlue); })) << "no Install button";
-  ASSERT_TRUE(ClickAt(place.x + 68, place.y + 339));
-  ASSERT_TRUE(WaitFor([&] { return shows(66, 337, SkinBlue); })) << "the agreement stays empty";
-  ASSERT_TRUE(ClickAt(place.x + 300, place.y + 285));
+  ASSERT_TRUE(world_.AddFault(e2e::HoldFault(e2e::kPackage, 100000)));
+  std::string window = StartInstaller();
+  ASSERT_FALSE(window.empty());
+  BeginInstall(window);
 
   // The banner completes, shows and is told so; its page then covers the
   // picture beneath (light blue) with its own dark blue.
-  ASSERT_TRUE(WaitFor([&] { return Reported(world, "invoke").size() > reported_before; }))
+  ASSERT_TRUE(WaitFor([&] { return !PageReports("invoke").empty(); }))
       << "the banner never heard that it shows; the log:\n"
-      << ReadFile(box.Path("/tmp/Halvern/QEL/hvQEL.log"));
-  EXPECT_EQ(Reported(world, "invoke").back(), kBannerShowNotice);
-  EXPECT_TRUE(WaitFor([&] { return shows(300, 20, BannerBlue); }))
+      << Log();
+  EXPECT_EQ(PageReports("invoke").back(), kBannerShowNotice);
+  EXPECT_TRUE(screen_.WaitForPixel(window, 300, 20, BannerBlue))
       << "the banner's page never showed";
-  EXPECT_EQ(place.height, 400);
+  EXPECT_EQ(e2e::GeometryOf(window).height, 400);
+  Shot(window, "progress");
 
   // Without a compositor there is no mask: the window's own caption
   // buttons (minimise at 536,4, close at 568,4) show through the page...
-  shot = kShots + "caption.png";
-  EXPECT_TRUE(WaitFor([&] { return shows(548, 16, SkinGrey) && shows(580, 16, SkinGrey); }))
+  EXPECT_TRUE(screen_.WaitForPixel(window, 548, 16, SkinGrey) &&
+              screen_.WaitForPixel(window, 580, 16, SkinGrey))
       << "the banner covers the caption buttons";
-  EXPECT_TRUE(BannerBlue(PixelOf(shot, 520, 16))) << "the page is gone around the buttons";
+  EXPECT_TRUE(BannerBlue(screen_.Pixel(window, 520, 16))) << "the page is gone around the buttons";
+  Shot(window, "caption");
   // ...and take the pointer: minimise hides the window to the tray.
   FakeTrayManager tray;
   ASSERT_TRUE(tray.ok());
-  ASSERT_TRUE(ClickAt(place.x + 548, place.y + 16));
+  ASSERT_TRUE(e2e::Screen::Click(window, 548, 16));
   EXPECT_TRUE(WaitFor([&] {
-    return CommandOutput("xwininfo -id " + window).find("IsUnMapped") != std::string::npos;
+    return e2e::CommandOutput("xwininfo -id " + window).find("IsUnMapped") != std::string::npos;
   })) << "minimise did not hide the window; the log:\n"
-      << ReadFile(box.Path("/tmp/Halvern/QEL/hvQEL.log"));
+      << Log();
 }

@@ -36,6 +36,15 @@ std::string HoldFault(const std::string& file, int64_t after) {
          "}";
 }
 
+std::vector<std::string> PageReports(const ServiceWorld& service, const std::string& kind) {
+  std::vector<std::string> texts;
+  for (const ServiceRequest& request : service.Journal()) {
+    if (request.path == "/pages/event" && ServiceWorld::QueryValue(request.query, "kind") == kind)
+      texts.push_back(ServiceWorld::QueryValue(request.query, "text"));
+  }
+  return texts;
+}
+
 void InstallerE2e::SetUp() {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
     GTEST_SKIP() << "no display (scripts/test runs this under xvfb-run)";

@@ -30,6 +30,11 @@ constexpr const char* kInstallerTitle = "^Vantorix$";
 // first `after` bytes until released.
 std::string HoldFault(const std::string& file, int64_t after);
 
+// What the world's pages reported to `service` of kind `kind` (the
+// banner's "invoke", the bridge's replies, the licence page's section), in
+// order.
+std::vector<std::string> PageReports(const ServiceWorld& service, const std::string& kind);
+
 // How the window opens: on the start page (the user agrees and clicks
 // Install), or on the progress page, downloading at once.
 enum class Mode { kNormal, kDownloadFirst };
@@ -82,6 +87,10 @@ class InstallerE2e : public ::testing::Test {
   // The product's window of process `product` once it shows, in a
   // screenshot named `name`; false when it never shows.
   bool ShotProduct(pid_t product, const std::string& name = "product");
+  // What the world's pages reported to the products tenant.
+  std::vector<std::string> PageReports(const std::string& kind) const {
+    return e2e::PageReports(service_, kind);
+  }
   // The addresses the recording browser was asked to open, in order.
   std::vector<std::string> BrowserVisits() const;
   // The processes whose programs live in the sandbox (the installer, its

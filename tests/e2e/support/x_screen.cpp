@@ -236,6 +236,10 @@ bool Screen::Raise(const std::string& window) {
   return Run("xdotool windowraise " + window);
 }
 
+bool Screen::Focus(const std::string& window) {
+  return Run("xdotool windowraise " + window + " windowfocus --sync " + window);
+}
+
 bool Screen::Shot(const std::string& window, const std::string& path) {
   return ShotArea(GeometryOf(window), path);
 }

@@ -36,7 +36,7 @@ Geometry GeometryOf(const std::string& window);
 // The colours the skin paints with.
 bool Blue(Rgb c);    // buttons, the ticked box, the progress bar
 bool Orange(Rgb c);  // the warning sign
-bool Red(Rgb c);  // error tips
+bool Red(Rgb c);     // error tips
 
 // A button found on a window: its box in window coordinates.
 struct Button {
@@ -87,6 +87,8 @@ class Screen {
   // Presses keys such as "ctrl+l" or "Return".
   static bool Key(const std::string& keys);
   static bool Raise(const std::string& window);
+  // Raises the window and gives it the keyboard.
+  static bool Focus(const std::string& window);
   // The window as it is, as a PNG at `path`.
   static bool Shot(const std::string& window, const std::string& path);
   // The whole screen, the same way.
