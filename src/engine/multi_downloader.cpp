@@ -228,8 +228,21 @@ void CMultiDownloader::InitHost(bool clearCache) {
     event.text = info.hostInfo;
     PostEvent(std::move(event));
   }
-  if (!clearCache && info.urlSize > 0)
-    total_size_ = info.urlSize;
+  // The re-probe's size wins: a package that changed on the CDN since the
+  // first probe is fetched at its new size instead of failing every attempt.
+  if (info.urlSize > 0 && info.urlSize != total_size_) {
+    if (total_size_ > 0) {
+      LOG_WARN("[WARN] multi, package size changed from [%" PRId64 "] to [%" PRId64 "].",
+               total_size_.load(), info.urlSize);
+      DownloadEvent sized;
+      sized.type = kEventFileSize;
+      sized.value = info.urlSize;
+      total_size_ = info.urlSize;
+      PostEvent(std::move(sized));
+    } else {
+      total_size_ = info.urlSize;
+    }
+  }
   if (!ok && !clearCache)
     LOG_WARN("[WARN] multi, init host failed; fallback to origin domain.");
   if (!ok && clearCache)

@@ -24,6 +24,22 @@ class MultiDownloaderFault : public EngineWorldTest {
   }
 };
 
+// Connects by name and reports a size per probe: `first` for the first
+// probe, `again` for the re-probe that clears the cache.
+class ResizingResolver : public IHostResolver {
+ public:
+  ResizingResolver(int64_t first, int64_t again) : first_(first), again_(again) {}
+  bool InitHost(const std::string&, bool clearCache, HostInit* result) override {
+    result->urlSize = clearCache ? again_ : first_;
+    result->cacheCleared = clearCache;
+    return false;
+  }
+  std::string PickHostIp() override { return std::string(); }
+
+ private:
+  int64_t first_, again_;
+};
+
 TEST_F(MultiDownloaderFault, AServerThatIgnoresRangesGetsOneConnection) {
   std::string md5 = world_.MakeFile(name_, 3 * 1024 * 1024, 11);
   Fault(R"("fault": "ignore_range")");
@@ -146,6 +162,29 @@ TEST_F(MultiDownloaderFault, AnAddressServingAnotherSizeIsLeftForTheOthers) {
   ASSERT_EQ(Run(downloader, world_.HttpsUrl("/files/" + name_)), kStatusSuccess);
   EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
   EXPECT_NE(NewLog().find("server file size differs, ip=[" + world_.addresses()[1] + "]"),
+            std::string::npos);
+}
+
+TEST_F(MultiDownloaderFault, APackageThatChangedOnTheCdnIsFetchedAtTheReprobedSize) {
+  const int64_t size = 2 * 1024 * 1024;
+  std::string md5 = world_.MakeFile(name_, size, 19);
+  // The first probe still saw the old, longer package: every range of the
+  // first five attempts is refused; the sixth attempt probes again.
+  CMultiDownloader downloader(context_);
+  downloader.SetHostResolver(std::make_unique<ResizingResolver>(size + 4096, size));
+  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
+  downloader.SetServerMd5(md5);
+  ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
+  EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
+  std::vector<int> ends = AttemptEnds();
+  ASSERT_EQ(ends.size(), 6u);
+  EXPECT_EQ(ends.back(), kStatusSuccess);
+  std::vector<int64_t> sizes;
+  for (const DownloadEvent& event : events_.Of(kEventFileSize))
+    sizes.push_back(event.value);
+  EXPECT_EQ(sizes, (std::vector<int64_t>{size + 4096, size}));
+  EXPECT_NE(NewLog().find("package size changed from [" + std::to_string(size + 4096) + "] to [" +
+                          std::to_string(size) + "]"),
             std::string::npos);
 }
 
