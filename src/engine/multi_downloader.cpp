@@ -345,6 +345,8 @@ bool CMultiDownloader::RunAttempt() {
   status_ = kStatusSuccess;
   tuner_.Reset(ReceivedTcpBytes());
   CalculateThreadBuffer();
+  target_connections_ = thread_count_;
+  round_trip_ms_ = -1;
   if (!PlanRanges())
     return true;
   if (server_md5_.size() >= 4) {

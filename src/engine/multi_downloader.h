@@ -31,6 +31,7 @@
 #include "engine/md5_follower.h"
 #include "engine/range_worker.h"
 #include "engine/resume_record.h"
+#include "engine/tail_plan.h"
 
 namespace ns_Drav {
 
@@ -140,7 +141,11 @@ class CMultiDownloader : public IFileWriter {
                         const std::string& ip,
                         WorkerListHook hook = nullptr);
   bool StartPendingSegment(const std::string& ip);
-  bool SplitRunningRange(const std::string& ip);
+  int LiveWorkers() const;
+  std::vector<RangeView> RunningViews(std::vector<RangeWorker*>* order);
+  double ConnectionRate() const;
+  bool TakeOverTail(const std::string& ip);
+  bool FillConnections(const std::string& ip);
   bool MonitorPass(int* noProgress, int errorLimit);
   void HandleFinished(RangeWorker* worker, bool* started);
   void MapWorkerError(RangeWorker* worker);
@@ -221,6 +226,10 @@ class CMultiDownloader : public IFileWriter {
   int thread_count_ = 24;
   int buffer_size_ = 5 * 1024 * 1024;
   int max_concurrent_ = 48;
+  // The connections the download keeps busy, moved by the tuner.
+  int target_connections_ = 24;
+  // The shortest request-to-first-byte time of the attempt; -1 = unknown.
+  int64_t round_trip_ms_ = -1;
   DownloadConfig config_;
 
   std::atomic<bool> canceled_{false};

@@ -8,16 +8,15 @@
 #include "engine/multi_downloader.h"
 #include "engine/range_plan.h"
 #include "engine/server_counts.h"
+#include "engine/tail_plan.h"
 #include "foundation/log.h"
 #include "net/curl_text.h"
+#include "platform/clock.h"
 #include "platform/memory.h"
 
 namespace ns_Drav {
 
 namespace {
-
-// A split leaves both halves at least this much to fetch.
-constexpr int64_t kMinimumSplit = 1024 * 1024;
 
 DownloadStatus StatusForCurlError(int code) {
   switch (code) {
@@ -207,7 +206,50 @@ bool CMultiDownloader::StartPendingSegment(const std::string& ip) {
   return StartRangeWorker(next.start, next.end, buffer, ip, [this] { pending_.pop_front(); });
 }
 
-bool CMultiDownloader::SplitRunningRange(const std::string& ip) {
+int CMultiDownloader::LiveWorkers() const {
+  int live = 0;
+  for (const auto& worker : workers_)
+    live += IsFinalRangeState(worker->state()) ? 0 : 1;
+  return live;
+}
+
+// The running ranges as the tail plan sees them; `order` gets their workers.
+std::vector<RangeView> CMultiDownloader::RunningViews(std::vector<RangeWorker*>* order) {
+  std::vector<RangeView> views;
+  uint64_t now = GetTickCountMs();
+  for (const auto& worker : workers_) {
+    if (worker->state() != kRangeRunning)
+      continue;
+    int64_t first_byte = worker->first_byte_ms();
+    if (first_byte >= 0 && (round_trip_ms_ < 0 || first_byte < round_trip_ms_))
+      round_trip_ms_ = first_byte;
+    RangeView view;
+    view.missing = worker->undownloaded();
+    view.received = worker->downloaded();
+    uint64_t first = worker->first_data_ms();
+    uint64_t last = first != 0 ? worker->last_data_ms() : worker->start_ms();
+    view.activeMs = first != 0 ? static_cast<int64_t>(now - first) : 0;
+    view.silentMs = now > last ? static_cast<int64_t>(now - last) : 0;
+    views.push_back(view);
+    order->push_back(worker.get());
+  }
+  return views;
+}
+
+// What one connection of this attempt has fetched per second on average.
+double CMultiDownloader::ConnectionRate() const {
+  uint64_t started = t_start_ms_.load();
+  uint64_t now = GetTickCountMs();
+  if (started == 0 || now <= started)
+    return 0;
+  int64_t bytes = 0;
+  for (const auto& worker : workers_)
+    bytes += worker->downloaded();
+  double seconds = static_cast<double>(now - started) / 1000.0;
+  return static_cast<double>(bytes) / seconds / std::max(1, target_connections_);
+}
+
+bool CMultiDownloader::TakeOverTail(const std::string& ip) {
   RangeWorker* started = nullptr;
   {
     // The cut, the new worker and the list change are one step for the
@@ -215,15 +257,23 @@ bool CMultiDownloader::SplitRunningRange(const std::string& ip) {
     std::lock_guard<std::mutex> hold(worker_list_lock_);
     if (canceled())
       return false;
-    auto it = std::find_if(workers_.begin(), workers_.end(), [](const auto& worker) {
-      return worker->state() == kRangeRunning && worker->undownloaded() > kMinimumSplit;
-    });
-    if (it == workers_.end())
+    std::vector<RangeWorker*> order;
+    std::vector<RangeView> views = RunningViews(&order);
+    TailRules rules;
+    rules.stallMs = TailStallMs(round_trip_ms_ < 0 ? 0 : round_trip_ms_);
+    rules.connectionRate = ConnectionRate();
+    TailCut cut = PickTailCut(views, rules);
+    if (cut.index < 0)
       return false;
+    RangeWorker* victim = order[static_cast<size_t>(cut.index)];
     int64_t old_end = 0;
-    int64_t split = (*it)->SplitOffTail(kMinimumSplit, &old_end);
+    int64_t split = victim->CutTail(cut.keep, &old_end);
     if (split < 0)
       return false;
+    if (cut.reason != TailReason::kSplit) {
+      LOG_INFO("[INFO] multi, take over %s range(%" PRId64 "~%" PRId64 ").",
+               cut.reason == TailReason::kSilent ? "silent" : "slow", split, old_end);
+    }
     std::unique_ptr<RangeWorker> worker =
         MakeWorker(split, old_end, FreeMemoryBufferCap(AvailableMemory()), ip);
     if (!worker) {
@@ -236,6 +286,19 @@ bool CMultiDownloader::SplitRunningRange(const std::string& ip) {
   }
   LaunchWorker(started);
   return true;
+}
+
+// Brings the live connections up to the target: waiting segments first,
+// then help for the ranges that would end last.
+bool CMultiDownloader::FillConnections(const std::string& ip) {
+  bool started = false;
+  while (range_supported_ && !canceled() && LiveWorkers() < target_connections_) {
+    bool one = !pending_.empty() ? StartPendingSegment(ip) : TakeOverTail(ip);
+    if (!one)
+      break;
+    started = true;
+  }
+  return started;
 }
 
 // One pass of the watch over the ranges. False when the attempt is over.
@@ -285,6 +348,10 @@ bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
         status_ = kStatusSuccess;
     }
   }
+  // A connection that found no work when it came free, or whose range went
+  // silent, is put to use as soon as there is some.
+  if (more && FillConnections(std::string()))
+    more = true;
   return more;
 }
 
@@ -349,16 +416,10 @@ void CMultiDownloader::HandleFinished(RangeWorker* worker, bool* started) {
         *started = StartPendingSegment(worker->ip());
         break;
       }
-      int live = 0;
-      for (const auto& other : workers_)
-        live += IsFinalRangeState(other->state()) ? 0 : 1;
-      int change = tuner_.Change(live + 1, thread_count_, max_concurrent_,
+      int change = tuner_.Change(target_connections_, thread_count_, max_concurrent_,
                                  Downloaded() - cached_size_, ReceivedTcpBytes());
-      for (int i = 0; i < change + 1; ++i) {
-        if (!SplitRunningRange(worker->ip()))
-          break;
-        *started = true;
-      }
+      target_connections_ = std::clamp(target_connections_ + change, 1, max_concurrent_);
+      *started = FillConnections(worker->ip());
       break;
     }
     case kRangeFailed: {

@@ -1,5 +1,6 @@
 #include "engine/range_worker.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
@@ -101,7 +102,7 @@ bool RangeWorker::Start() {
     return false;
   }
   t_start_ = UnixTimeSeconds();
-  start_ms_ = GetTickCountMs();
+  start_ms_.store(GetTickCountMs(), std::memory_order_release);
   ApplyTransferOptions();
   try {
     thread_ = std::thread(&RangeWorker::Run, this);
@@ -149,15 +150,18 @@ int64_t RangeWorker::undownloaded() const {
   return left > 0 ? left : 0;
 }
 
-int64_t RangeWorker::SplitOffTail(int64_t minimum, int64_t* oldEnd) {
+int64_t RangeWorker::CutTail(int64_t keep, int64_t* oldEnd) {
   std::lock_guard<std::mutex> hold(range_lock_);
-  if (state() != kRangeRunning)
+  if (state() != kRangeRunning || keep < 0)
     return -1;
   int64_t end = effective_end();
   int64_t left = undownloaded();
-  if (left <= minimum)
+  if (left <= keep)
     return -1;
-  int64_t split = end - left / 2;
+  // A range keeps at least its first byte: an empty one has no end to give.
+  int64_t split = std::max(end - (left - keep) + 1, range_start_ + 1);
+  if (split > end)
+    return -1;
   range_end_.store(split - 1, std::memory_order_release);
   *oldEnd = end;
   return split;
@@ -241,7 +245,12 @@ size_t RangeWorker::Receive(const char* data, size_t length) {
       return length;
     }
   }
-  last_data_ms_.store(GetTickCountMs(), std::memory_order_release);
+  uint64_t now = GetTickCountMs();
+  last_data_ms_.store(now, std::memory_order_release);
+  if (first_data_ms_.load(std::memory_order_relaxed) == 0) {
+    first_data_ms_.store(now, std::memory_order_release);
+    first_byte_ms_.store(RequestToFirstByteMs(), std::memory_order_release);
+  }
   int64_t accepted;
   {
     std::lock_guard<std::mutex> hold(range_lock_);
@@ -348,6 +357,15 @@ void RangeWorker::Run() {
   finished_.store(true, std::memory_order_release);
   if (on_finished_)
     on_finished_();
+}
+
+int64_t RangeWorker::RequestToFirstByteMs() const {
+  curl_off_t pre = 0, first = 0;
+  CURL* easy = easy_.get();
+  if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pre) != CURLE_OK ||
+      curl_easy_getinfo(easy, CURLINFO_STARTTRANSFER_TIME_T, &first) != CURLE_OK || first < pre)
+    return -1;
+  return static_cast<int64_t>((first - pre) / 1000);
 }
 
 void RangeWorker::LogEnd() {

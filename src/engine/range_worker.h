@@ -96,11 +96,20 @@ class RangeWorker {
   // Cancels a live transfer, waits for the thread and frees the handle.
   void Release();
 
-  // Moves the second half of the bytes still missing out of this range: the
-  // range then ends just before the returned offset, which the caller gives
-  // to a new worker. -1 when the worker is not running or no more than
-  // `minimum` bytes are missing. `*oldEnd` gets the end before the cut.
-  int64_t SplitOffTail(int64_t minimum, int64_t* oldEnd);
+  // Moves the bytes still missing, but for the first `keep` of them, out of
+  // this range: the range then ends just before the returned offset, which
+  // the caller gives to a new worker. -1 when the worker is not running or
+  // fewer than `keep` + 1 bytes are missing. `*oldEnd` gets the end before
+  // the cut. With `keep` 0 the range is complete at once.
+  int64_t CutTail(int64_t keep, int64_t* oldEnd);
+
+  // Monotonic milliseconds of the first and the last byte received; 0 = none.
+  uint64_t first_data_ms() const { return first_data_ms_.load(std::memory_order_acquire); }
+  uint64_t last_data_ms() const { return last_data_ms_.load(std::memory_order_acquire); }
+  uint64_t start_ms() const { return start_ms_.load(std::memory_order_acquire); }
+  // From the request to its first byte, in milliseconds: about one round
+  // trip. -1 until known.
+  int64_t first_byte_ms() const { return first_byte_ms_.load(std::memory_order_acquire); }
 
   // Readers on any thread see whole values.
   int state() const { return state_.load(std::memory_order_acquire); }
@@ -141,6 +150,7 @@ class RangeWorker {
   void FlushBuffer();
   void SetFinalState(int state);
   void ApplyTransferOptions();
+  int64_t RequestToFirstByteMs() const;
   void LogEnd();
   void FreeHandle();
 
@@ -161,7 +171,9 @@ class RangeWorker {
 
   std::atomic<int> state_{kRangeIdle};
   std::atomic<uint64_t> last_data_ms_{0};  // monotonic; 0 = no data yet
-  uint64_t start_ms_ = 0;
+  std::atomic<uint64_t> first_data_ms_{0};
+  std::atomic<int64_t> first_byte_ms_{-1};
+  std::atomic<uint64_t> start_ms_{0};
   int64_t t_start_ = 0;  // wall-clock seconds, for the log
   int64_t t_end_ = 0;
   double speed_ = 0;

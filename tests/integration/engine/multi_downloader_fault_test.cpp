@@ -89,8 +89,12 @@ TEST_F(MultiDownloaderFault, AStalledRangeRestartsFromItsLastSavedByte) {
   for (const WorldRequest& request : gets)
     restarted |= request.range.rfind(restart, 0) == 0;
   EXPECT_TRUE(restarted) << restart;
-  EXPECT_NE(NewLog().find("failed, redownload range(" + std::to_string(first + 100000) + "~"),
-            std::string::npos);
+  // Restarted when its connection gave up, or taken over by a free
+  // connection before that.
+  std::string from = "range(" + std::to_string(first + 100000) + "~";
+  std::string log = NewLog();
+  EXPECT_TRUE(log.find("failed, redownload " + from) != std::string::npos ||
+              log.find("take over silent " + from) != std::string::npos);
 }
 
 TEST_F(MultiDownloaderFault, DroppedConnectionsAreRestartedInTheSameAttempt) {
@@ -186,6 +190,22 @@ TEST_F(MultiDownloaderFault, APackageThatChangedOnTheCdnIsFetchedAtTheReprobedSi
   EXPECT_NE(NewLog().find("package size changed from [" + std::to_string(size + 4096) + "] to [" +
                           std::to_string(size) + "]"),
             std::string::npos);
+}
+
+TEST_F(MultiDownloaderFault, ARangeThatCrawlsIsTakenOverByAFreeConnection) {
+  const int64_t size = 8 * 1024 * 1024;
+  std::string md5 = world_.MakeFile(name_, size, 20);
+  // One answer slows to a byte every 0.1 s after 100 000 bytes, for good:
+  // never silent long enough to count as stalled.
+  Fault(R"("fault": "hold", "after": 100000, "times": 1)");
+  CMultiDownloader downloader(context_);
+  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
+  downloader.SetServerMd5(md5);
+  ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
+  EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
+  EXPECT_EQ(AttemptEnds(), (std::vector<int>{kStatusSuccess}));
+  EXPECT_NE(NewLog().find("take over slow range("), std::string::npos);
+  world_.Release(name_);
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ class MemoryFile : public IFileWriter {
     return writes_;
   }
   void set_fail(bool fail) { fail_ = fail; }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    blocks_.clear();
+    writes_ = 0;
+  }
 
  private:
   mutable std::mutex lock_;
@@ -230,25 +235,32 @@ TEST_F(RangeWorkerWorld, FollowsNoRedirectLoopAndNoOtherScheme) {
   EXPECT_EQ(file_.writes(), 0);
 }
 
-TEST_F(RangeWorkerWorld, ASplitEndsTheRangeBeforeTheTail) {
-  world_.MakeFile(name_, 4 * 1024 * 1024);
-  // The answer trickles after 100000 bytes until the split is made.
-  Fault(R"("fault": "hold", "after": 100000)");
-  RangeWorker* worker =
-      Fetch(world_.HttpUrl("/files/" + name_), 0, 4 * 1024 * 1024 - 1, 4 * 1024 * 1024, "", false);
-  WaitUntil([worker] { return worker->downloaded() >= 100000 || worker->finished(); });
-  int64_t old_end = 0;
-  int64_t split = worker->SplitOffTail(1024 * 1024, &old_end);
-  ASSERT_GT(split, 0);
-  EXPECT_EQ(old_end, 4 * 1024 * 1024 - 1);
-  EXPECT_EQ(worker->range_end(), split - 1);
-  EXPECT_EQ(worker->SplitOffTail(4 * 1024 * 1024, &old_end), -1);  // not that much left
-  ASSERT_TRUE(world_.Release(name_));
-  WaitEnd();
-  EXPECT_EQ(worker->state(), kRangeSuccess);
-  EXPECT_EQ(worker->saved(), split);
-  int64_t first = 0;
-  EXPECT_EQ(file_.Joined(&first), ReadFile(Source()).substr(0, split));
+TEST_F(RangeWorkerWorld, ACutEndsTheRangeBeforeTheTail) {
+  const int64_t size = 4 * 1024 * 1024;
+  world_.MakeFile(name_, size);
+  // keep < 0: half of what is missing; 0: all of it moves, the range ends
+  // at the bytes it has.
+  for (int64_t keep : {int64_t{-1}, int64_t{0}}) {
+    world_.Clear(name_);
+    file_.Clear();
+    // The answer trickles after 100000 bytes until released.
+    Fault(R"("fault": "hold", "after": 100000)");
+    RangeWorker* worker = Fetch(world_.HttpUrl("/files/" + name_), 0, size - 1, size, "", false);
+    WaitUntil([worker] { return worker->downloaded() >= 100000 || worker->finished(); });
+    int64_t old_end = 0;
+    int64_t kept = keep < 0 ? worker->undownloaded() - worker->undownloaded() / 2 : 0;
+    int64_t split = worker->CutTail(kept, &old_end);
+    ASSERT_GT(split, 0) << keep;
+    EXPECT_EQ(old_end, size - 1);
+    EXPECT_EQ(worker->range_end(), split - 1);
+    EXPECT_EQ(worker->CutTail(size, &old_end), -1);  // not that much left
+    ASSERT_TRUE(world_.Release(name_));
+    WaitEnd();
+    EXPECT_EQ(worker->state(), kRangeSuccess) << keep;
+    EXPECT_EQ(worker->saved(), split) << keep;
+    int64_t first = 0;
+    EXPECT_EQ(file_.Joined(&first), ReadFile(Source()).substr(0, split)) << keep;
+  }
 }
 
 TEST_F(RangeWorkerWorld, RangesPastFourGiBKeepTheirOffsets) {
