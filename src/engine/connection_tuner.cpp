@@ -7,32 +7,56 @@
 
 namespace ns_Drav {
 
-void ConnectionTuner::Reset(uint32_t tcpBytes) {
-  last_tcp_ = tcpBytes;
-  last_downloaded_ = 0;
+void ConnectionTuner::Reset(uint64_t nowMs, uint32_t tcpBytes) {
+  window_ms_ = nowMs;
+  window_tcp_ = tcpBytes;
+  window_own_ = 0;
+  last_rate_ = 0;
+  last_step_ = 0;
+  hold_ = 0;
 }
 
-int ConnectionTuner::Change(int proposed,
-                            int threadCount,
-                            int maxConcurrent,
-                            int64_t downloaded,
-                            uint32_t tcpBytes) {
-  if (tcpBytes == last_tcp_)
+void ConnectionTuner::StartWindow(const TunerSample& sample) {
+  window_ms_ = sample.nowMs;
+  window_tcp_ = sample.tcpBytes;
+  window_own_ = sample.downloaded;
+}
+
+int ConnectionTuner::Step(const TunerSample& sample) {
+  if (sample.nowMs < window_ms_ + kWindowMs)
     return 0;
-  uint32_t tcp_delta = tcpBytes - last_tcp_;  // wraps like the counter
-  int64_t own_delta = downloaded - last_downloaded_;
-  int result = 0;
-  if (static_cast<int64_t>(tcp_delta) > own_delta) {
-    double ratio = static_cast<double>(own_delta) / static_cast<double>(tcp_delta);
-    LOG_INFO("[INFO] thread_cnt=[%d], flow_rate=[%.02f].", std::min(maxConcurrent, proposed),
-             ratio);
-    if (ratio > 0.81 && threadCount < proposed)
-      result = -1;
-    else if (ratio < 0.79 && proposed < maxConcurrent)
-      result = 1;
+  if (sample.live < sample.target) {
+    // Too few ranges to keep every connection busy: the rate says nothing
+    // about the count.
+    StartWindow(sample);
+    last_rate_ = 0;
+    last_step_ = 0;
+    return 0;
   }
-  last_tcp_ = tcpBytes;
-  last_downloaded_ = downloaded;
+  uint32_t tcp = sample.tcpBytes - window_tcp_;  // wraps like the counter
+  int64_t own = sample.downloaded - window_own_;
+  double seconds = static_cast<double>(sample.nowMs - window_ms_) / 1000.0;
+  double rate = static_cast<double>(own) / seconds;
+  double ratio = tcp > own && tcp > 0 ? static_cast<double>(own) / tcp : 1.0;
+  LOG_INFO("[INFO] thread_cnt=[%d], flow_rate=[%.02f].",
+           std::min(sample.maxConcurrent, sample.target), ratio);
+  int result = 0;
+  bool room = sample.target < sample.maxConcurrent;
+  if (ratio < 0.79 && room) {
+    result = 1;
+  } else if (last_step_ > 0 &&
+             rate < last_rate_ * (1.0 + 0.5 * last_step_ / (sample.target - last_step_))) {
+    // The last probe did not pay: back to where it started, for a while.
+    result = sample.target - last_step_ >= sample.threadCount ? -last_step_ : 0;
+    hold_ = kHoldWindows;
+  } else if (hold_ > 0) {
+    --hold_;
+  } else if (room) {
+    result = std::min(ProbeStep(sample.target), sample.maxConcurrent - sample.target);
+  }
+  last_rate_ = rate;
+  last_step_ = result > 0 ? result : 0;
+  StartWindow(sample);
   return result;
 }
 

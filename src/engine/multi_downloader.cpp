@@ -343,7 +343,7 @@ void CMultiDownloader::RunAttempts() {
 // that can't be made); false to try again.
 bool CMultiDownloader::RunAttempt() {
   status_ = kStatusSuccess;
-  tuner_.Reset(ReceivedTcpBytes());
+  tuner_.Reset(GetTickCountMs(), ReceivedTcpBytes());
   CalculateThreadBuffer();
   target_connections_ = thread_count_;
   round_trip_ms_ = -1;

@@ -146,6 +146,7 @@ class CMultiDownloader : public IFileWriter {
   double ConnectionRate() const;
   bool TakeOverTail(const std::string& ip);
   bool FillConnections(const std::string& ip);
+  void TuneConnections();
   bool MonitorPass(int* noProgress, int errorLimit);
   void HandleFinished(RangeWorker* worker, bool* started);
   void MapWorkerError(RangeWorker* worker);

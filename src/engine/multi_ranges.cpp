@@ -288,6 +288,21 @@ bool CMultiDownloader::TakeOverTail(const std::string& ip) {
   return true;
 }
 
+void CMultiDownloader::TuneConnections() {
+  uint64_t now = GetTickCountMs();
+  if (!tuner_.Due(now))
+    return;
+  TunerSample sample;
+  sample.nowMs = now;
+  sample.downloaded = Downloaded() - cached_size_;
+  sample.tcpBytes = ReceivedTcpBytes();
+  sample.target = target_connections_;
+  sample.live = LiveWorkers();
+  sample.threadCount = thread_count_;
+  sample.maxConcurrent = max_concurrent_;
+  target_connections_ = std::clamp(target_connections_ + tuner_.Step(sample), 1, max_concurrent_);
+}
+
 // Brings the live connections up to the target: waiting segments first,
 // then help for the ranges that would end last.
 bool CMultiDownloader::FillConnections(const std::string& ip) {
@@ -348,6 +363,8 @@ bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
         status_ = kStatusSuccess;
     }
   }
+  if (more)
+    TuneConnections();
   // A connection that found no work when it came free, or whose range went
   // silent, is put to use as soon as there is some.
   if (more && FillConnections(std::string()))
@@ -416,9 +433,6 @@ void CMultiDownloader::HandleFinished(RangeWorker* worker, bool* started) {
         *started = StartPendingSegment(worker->ip());
         break;
       }
-      int change = tuner_.Change(target_connections_, thread_count_, max_concurrent_,
-                                 Downloaded() - cached_size_, ReceivedTcpBytes());
-      target_connections_ = std::clamp(target_connections_ + change, 1, max_concurrent_);
       *started = FillConnections(worker->ip());
       break;
     }

@@ -5,41 +5,82 @@
 namespace ns_Drav {
 namespace {
 
-TEST(ConnectionTuner, GrowsWhenOthersTakeTheLine) {
+constexpr int64_t kMB = 1000 * 1000;
+
+// Feeds one window after another: each row is a window of half a second with
+// the download's and the machine's bytes in it, the connections running,
+// and the change the tuner must make. The target follows the changes.
+struct Window {
+  int64_t own;
+  int64_t machine;
+  int live;  // -1: as many as the target
+  int change;
+};
+
+void Replay(const char* what, const std::vector<Window>& windows, int target = 24) {
   ConnectionTuner tuner;
-  tuner.Reset(1000);
-  // 10 000 bytes of ours in 101 000 of the machine's: ratio ~0.1.
-  EXPECT_EQ(tuner.Change(25, 24, 48, 10000, 102000), 1);
-  // The same ratio at the upper bound: no growth.
-  EXPECT_EQ(tuner.Change(48, 24, 48, 20000, 203000), 0);
+  tuner.Reset(1000, 0);
+  TunerSample sample;
+  sample.nowMs = 1000;
+  sample.threadCount = 24;
+  sample.maxConcurrent = 48;
+  sample.target = target;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const Window& w = windows[i];
+    // Half a window says nothing yet.
+    sample.nowMs += 250;
+    sample.live = w.live < 0 ? sample.target : w.live;
+    EXPECT_EQ(tuner.Step(sample), 0) << what << ", window " << i;
+    sample.nowMs += 250;
+    sample.downloaded += w.own;
+    sample.tcpBytes += static_cast<uint32_t>(w.machine);
+    int change = tuner.Step(sample);
+    EXPECT_EQ(change, w.change) << what << ", window " << i;
+    sample.target += change;
+  }
 }
 
-TEST(ConnectionTuner, ShrinksBackWhenTheDownloadHasTheLine) {
-  ConnectionTuner tuner;
-  tuner.Reset(0);
-  // Ratio 0.9 with more connections than at the start: one less.
-  EXPECT_EQ(tuner.Change(26, 24, 48, 90000, 100000), -1);
-  // Ratio 0.9, not above the start count: keep.
-  EXPECT_EQ(tuner.Change(20, 24, 48, 180000, 200000), 0);
-  // Ratio 0.8 (between the thresholds): keep.
-  EXPECT_EQ(tuner.Change(30, 24, 48, 260000, 300000), 0);
+TEST(ConnectionTuner, ProbesWhileMoreConnectionsPay) {
+  Replay("a lossy link: every probe (a sixth of the target) raises the rate",
+         {{24 * kMB, 25 * kMB, -1, 4}, {28 * kMB, 29 * kMB, -1, 4}, {32 * kMB, 33 * kMB, -1, 5}});
+  Replay("a full line: the probe does not pay and is taken back, then held",
+         {{24 * kMB, 25 * kMB, -1, 4},
+          {24 * kMB, 25 * kMB, -1, -4},
+          {24 * kMB, 25 * kMB, -1, 0},
+          {24 * kMB, 25 * kMB, -1, 0},
+          {24 * kMB, 25 * kMB, -1, 0},
+          {24 * kMB, 25 * kMB, -1, 0},
+          {24 * kMB, 25 * kMB, -1, 0},
+          {24 * kMB, 25 * kMB, -1, 4}});
+  Replay("a probe must bring half a connection's share each: 5% more is noise",
+         {{24 * kMB, 25 * kMB, -1, 4}, {25200 * 1000, 25 * kMB, -1, -4}});
+  Replay("small counts probe by two", {{6 * kMB, 6 * kMB, -1, 2}}, 6);
+  Replay("never past the upper bound", {{24 * kMB, 25 * kMB, -1, 1}, {26 * kMB, 27 * kMB, -1, 0}},
+         47);
 }
 
-TEST(ConnectionTuner, KeepsWhenTheCountsSayNothing) {
-  ConnectionTuner tuner;
-  tuner.Reset(5000);
-  EXPECT_EQ(tuner.Change(30, 24, 48, 10, 5000), 0);  // TCP count unchanged: marks stay
-  // Our bytes grew more than the machine's (loopback's large segments).
-  EXPECT_EQ(tuner.Change(30, 24, 48, 10000000, 6000), 0);
-  // The marks moved: a small step with a low ratio now grows.
-  EXPECT_EQ(tuner.Change(30, 24, 48, 10000100, 106000), 1);
+TEST(ConnectionTuner, ClaimsAConnectionWhenOthersShareTheLine) {
+  Replay("others take half of the machine's bytes",
+         {{10 * kMB, 20 * kMB, -1, 1}, {10 * kMB, 20 * kMB, -1, 1}});
+  Replay("but not past the upper bound", {{10 * kMB, 20 * kMB, -1, 0}}, 48);
 }
 
-TEST(ConnectionTuner, CountsAcrossTheWrapOfTheTcpCounter) {
+TEST(ConnectionTuner, JudgesNoWindowWithIdleConnections) {
+  Replay("the tail: fewer ranges than connections",
+         {{24 * kMB, 25 * kMB, 10, 0}, {1 * kMB, 25 * kMB, 10, 0}, {24 * kMB, 25 * kMB, -1, 4}});
+}
+
+TEST(ConnectionTuner, CountsAcrossTheWrapOfTheMachineCounter) {
   ConnectionTuner tuner;
-  tuner.Reset(0xFFFFFF00u);
-  // 0x100 + 99 744 bytes of the machine's: the difference is taken modulo 2^32.
-  EXPECT_EQ(tuner.Change(25, 24, 48, 5000, 99744u), 1);
+  tuner.Reset(0, 0xFFFFFF00u);
+  TunerSample sample;
+  sample.nowMs = 1000;
+  sample.target = sample.live = sample.threadCount = 24;
+  sample.maxConcurrent = 48;
+  // 0x100 + 99 744 bytes of the machine's, 5000 of ours: others' traffic.
+  sample.downloaded = 5000;
+  sample.tcpBytes = 99744u;
+  EXPECT_EQ(tuner.Step(sample), 1);
 }
 
 }  // namespace
