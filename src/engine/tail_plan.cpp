@@ -44,6 +44,14 @@ double AverageRate(const std::vector<RangeView>& ranges, int* paced) {
   return *paced > 0 ? sum / *paced : 0;
 }
 
+// Of `range`'s missing bytes, those it keeps so that it and a connection at
+// `pace` end together; half when either pace is unknown.
+int64_t KeepShare(const RangeView& range, double rate, double pace) {
+  if (rate <= 0 || pace <= 0)
+    return range.missing - range.missing / 2;
+  return static_cast<int64_t>(static_cast<double>(range.missing) * rate / (rate + pace));
+}
+
 }  // namespace
 
 int64_t TailStallMs(int64_t roundTripMs) {
@@ -67,18 +75,18 @@ TailCut PickTailCut(const std::vector<RangeView>& ranges, const TailRules& rules
     double rate = RateOf(range);
     bool crawling =
         rate > 0 && range.activeMs >= rules.crawlAfterMs && rate * rules.crawlFactor < pace;
-    if (!crawling && range.missing < 2 * rules.splitFloor)
+    int64_t keep = crawling ? 0 : KeepShare(range, rate, pace);
+    if (!crawling && range.missing - keep < rules.splitFloor)
       continue;
     double seconds =
         static_cast<double>(range.missing) / (rate > 0 ? rate : (average > 0 ? average : 1.0));
     if (seconds > latest) {
       latest = seconds;
       cut.index = static_cast<int>(i);
+      cut.keep = keep;
       cut.reason = crawling ? TailReason::kCrawling : TailReason::kSplit;
     }
   }
-  if (cut.reason == TailReason::kSplit)
-    cut.keep = ranges[cut.index].missing - ranges[cut.index].missing / 2;
   return cut;
 }
 

@@ -3,7 +3,8 @@
 // connection has gone silent (a loss being recovered by a retransmission
 // timeout, a lost request) or crawls at a fraction of the others' pace hands
 // all its missing bytes over; otherwise the range that would finish last
-// gives away its back half, down to a floor.
+// gives away the back part that a connection at the others' pace would
+// fetch while it fetches the front, down to a floor.
 #ifndef QEL_ENGINE_TAIL_PLAN_H_
 #define QEL_ENGINE_TAIL_PLAN_H_
 
@@ -21,13 +22,13 @@ struct RangeView {
 };
 
 struct TailRules {
-  // A split leaves both parts at least this much.
+  // A split moves at least this much.
   int64_t splitFloor = 256 * 1024;
   // Silent this long: the connection is recovering or lost; its bytes move.
   int64_t stallMs = 250;
   // A range this many times slower than the average, after a second of
   // data, crawls: a fresh connection does better.
-  int crawlFactor = 4;
+  int crawlFactor = 2;
   int64_t crawlAfterMs = 1000;
   // Bytes per second a connection of this download has made on average,
   // finished ones included; 0 = unknown.
