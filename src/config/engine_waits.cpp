@@ -22,6 +22,8 @@ constexpr WaitKey kWaits[] = {
     {"SizeQueryRetryMs", &ns_Drav::EngineTiming::sizeQueryRetryMs},
     {"StallMs", &ns_Drav::EngineTiming::stallMs},
     {"MonitorIntervalMs", &ns_Drav::EngineTiming::monitorIntervalMs},
+    {"RestartPauseMs", &ns_Drav::EngineTiming::restartPauseMs},
+    {"RestartPauseMaxMs", &ns_Drav::EngineTiming::restartPauseMaxMs},
 };
 
 bool ParseWait(const std::string& text, int64_t* value) {

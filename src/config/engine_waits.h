@@ -14,8 +14,8 @@ constexpr const char* kEngineWaitsResource = "XML/141";
 
 // Applies the elements of an "EngineWaits" document (AttemptSecondMs,
 // RetrySecondMs, Md5RetryStepMs, Md5ReflushWaitMs, SizeQueryRetryMs,
-// StallMs, MonitorIntervalMs) to `timing`; each must be a whole number of
-// 1 to 600000, others are ignored. False for a missing or broken document.
+// StallMs, MonitorIntervalMs, RestartPauseMs, RestartPauseMaxMs) to `timing`; each must be a whole
+// number of 1 to 600000, others are ignored. False for a missing or broken document.
 bool ParseEngineWaits(std::string_view xml, ns_Drav::EngineTiming* timing);
 
 // The same from the resource of `read` (default: the own executable);

@@ -29,6 +29,11 @@ struct EngineTiming {
   int64_t sizeQueryRetryMs = 500;
   // The downloader watches its connections this often.
   int64_t monitorIntervalMs = 200;
+  // A range whose tries keep failing with next to nothing received is tried
+  // again after a pause: this long after the first such try, doubling with
+  // each further one up to restartPauseMaxMs.
+  int64_t restartPauseMs = 100;
+  int64_t restartPauseMaxMs = 3200;
 };
 
 }  // namespace ns_Drav

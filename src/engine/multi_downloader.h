@@ -26,9 +26,11 @@
 #include "engine/easy_pool.h"
 #include "engine/engine_context.h"
 #include "engine/engine_timing.h"
+#include "engine/failure_repeats.h"
 #include "engine/file_calls.h"
 #include "engine/host_resolver.h"
 #include "engine/md5_follower.h"
+#include "engine/range_retry.h"
 #include "engine/range_worker.h"
 #include "engine/resume_record.h"
 #include "engine/tail_plan.h"
@@ -131,7 +133,8 @@ class CMultiDownloader : public IFileWriter {
   std::unique_ptr<RangeWorker> MakeWorker(int64_t start,
                                           int64_t end,
                                           int64_t buffer,
-                                          const std::string& ip);
+                                          const std::string& ip,
+                                          const RangeRetry& retry = {});
   void LaunchWorker(RangeWorker* worker);
   // Starts a worker for [start, end]; `hook` runs under the list lock in the
   // step that adds the worker to the list.
@@ -139,7 +142,8 @@ class CMultiDownloader : public IFileWriter {
                         int64_t end,
                         int64_t buffer,
                         const std::string& ip,
-                        WorkerListHook hook = nullptr);
+                        WorkerListHook hook = nullptr,
+                        const RangeRetry& retry = {});
   bool StartPendingSegment(const std::string& ip);
   int LiveWorkers() const;
   std::vector<RangeView> RunningViews(std::vector<RangeWorker*>* order);
@@ -149,13 +153,22 @@ class CMultiDownloader : public IFileWriter {
   void TuneConnections();
   bool MonitorPass(int* noProgress, int errorLimit);
   void HandleFinished(RangeWorker* worker, bool* started);
+  bool RestartFailedRange(RangeWorker* failed);
+  // Drops the handled workers whose bytes are all in the file or whose rest
+  // a newer worker fetches; their counts stay in the sums.
+  void RetireWorkers();
   void MapWorkerError(RangeWorker* worker);
   void StopAllWorkers();
   void ReleaseWorkers();
-  int64_t CachedPlus(int64_t (RangeWorker::*count)() const) const;
+  struct RetiredCounts {
+    int64_t downloaded = 0;
+    int64_t progressed = 0;
+  };
+  int64_t CachedPlus(int64_t (*count)(const RangeWorker&), int64_t RetiredCounts::*retired) const;
   int64_t Downloaded() const;
-  // The bytes in the file: the cached ones and what the ranges wrote.
-  int64_t Saved() const;
+  // The bytes in the file that count as progress: the cached ones and what
+  // the ranges wrote, without tries that failed with next to nothing.
+  int64_t Progressed() const;
   bool AllBytesPresent() const;
   int64_t AvailableMemory() const;
 
@@ -209,11 +222,15 @@ class CMultiDownloader : public IFileWriter {
   int64_t last_reported_ = 0;
   int64_t last_checkpoint_ = 0;
 
+  // Counts the ranges' failures for the log; outlives every worker.
+  FailureRepeats failure_repeats_;
   // Mutations of workers_ and pending_ happen on the download thread under
   // worker_list_lock_; that thread reads them without it, others with it.
   mutable std::mutex worker_list_lock_;
   std::vector<std::unique_ptr<RangeWorker>> workers_;
   std::deque<ByteRange> pending_;
+  // What the workers that left the list had counted.
+  RetiredCounts retired_;
 
   DownloadFile file_;
   // The system error of the last range write that failed.

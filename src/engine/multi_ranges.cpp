@@ -44,6 +44,13 @@ DownloadStatus StatusForCurlError(int code) {
   }
 }
 
+// The bytes of a try that count as progress: a whole range that is done,
+// else only a try that wrote kRealProgressBytes or more.
+int64_t ProgressOf(const RangeWorker& worker) {
+  int64_t saved = worker.saved();
+  return saved >= kRealProgressBytes || worker.state() == kRangeSuccess ? saved : 0;
+}
+
 bool IsBlockedPageRedirect(const std::string& url) {
   bool private_net =
       url.rfind("10.", 0) == 0 || url.rfind("192.", 0) == 0 || url.rfind("172.", 0) == 0;
@@ -128,7 +135,8 @@ bool CMultiDownloader::PlanRanges() {
 std::unique_ptr<RangeWorker> CMultiDownloader::MakeWorker(int64_t start,
                                                           int64_t end,
                                                           int64_t buffer,
-                                                          const std::string& ip) {
+                                                          const std::string& ip,
+                                                          const RangeRetry& retry) {
   int64_t minimum = MinimumBufferSize(thread_count_);
   if (buffer < minimum) {
     LOG_ERROR("[ERROR] multi, buffer size [%" PRId64 "] less than minimum [%" PRId64
@@ -142,6 +150,8 @@ std::unique_ptr<RangeWorker> CMultiDownloader::MakeWorker(int64_t start,
              static_cast<int>(buffer));
   auto worker = std::make_unique<RangeWorker>();
   worker->set_pool(&pool_);
+  worker->set_failure_repeats(&failure_repeats_);
+  worker->set_log_start(!retry.quiet);
   std::string address = ip.empty() ? resolver_->PickHostIp() : ip;
   if (!worker->Init(url_, start, end, address, temp_path_))
     return nullptr;
@@ -156,6 +166,8 @@ std::unique_ptr<RangeWorker> CMultiDownloader::MakeWorker(int64_t start,
     worker->set_low_speed(1, timing_.lowSpeedTimeSeconds);
   }
   worker->set_stall_ms(timing_.stallMs);
+  worker->set_start_delay_ms(retry.pauseMs);
+  worker->failuresInARow = retry.failuresInARow;
   worker->set_tls(tls_);
   worker->set_https_only(https_only_);
   // A free connection is taken up at once, not at the next poll.
@@ -176,8 +188,9 @@ bool CMultiDownloader::StartRangeWorker(int64_t start,
                                         int64_t end,
                                         int64_t buffer,
                                         const std::string& ip,
-                                        WorkerListHook hook) {
-  std::unique_ptr<RangeWorker> worker = MakeWorker(start, end, buffer, ip);
+                                        WorkerListHook hook,
+                                        const RangeRetry& retry) {
+  std::unique_ptr<RangeWorker> worker = MakeWorker(start, end, buffer, ip, retry);
   if (!worker)
     return false;
   RangeWorker* started = worker.get();
@@ -218,7 +231,9 @@ std::vector<RangeView> CMultiDownloader::RunningViews(std::vector<RangeWorker*>*
   std::vector<RangeView> views;
   uint64_t now = GetTickCountMs();
   for (const auto& worker : workers_) {
-    if (worker->state() != kRangeRunning)
+    // A range that waits out its pause after failures is left alone: the
+    // pause keeps a failing server from being asked again at once.
+    if (worker->state() != kRangeRunning || worker->start_ms() == 0)
       continue;
     int64_t first_byte = worker->first_byte_ms();
     if (first_byte >= 0 && (round_trip_ms_ < 0 || first_byte < round_trip_ms_))
@@ -242,7 +257,7 @@ double CMultiDownloader::ConnectionRate() const {
   uint64_t now = GetTickCountMs();
   if (started == 0 || now <= started)
     return 0;
-  int64_t bytes = 0;
+  int64_t bytes = retired_.downloaded;
   for (const auto& worker : workers_)
     bytes += worker->downloaded();
   double seconds = static_cast<double>(now - started) / 1000.0;
@@ -319,8 +334,9 @@ bool CMultiDownloader::FillConnections(const std::string& ip) {
 // One pass of the watch over the ranges. False when the attempt is over.
 bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
   // Progress is what reached the file: a range whose writes fail receives
-  // bytes on every restart and would otherwise count as progress for ever.
-  int64_t before = Saved();
+  // bytes on every restart and would otherwise count as progress for ever,
+  // and so would a server that cuts every answer short after a few KiB.
+  int64_t before = Progressed();
   if (!backlog_)
     WaitForWorkers(timing_.monitorIntervalMs);
   backlog_ = false;
@@ -345,16 +361,21 @@ bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
       }
     }
   }
+  bool over = false;
   for (RangeWorker* worker : finished) {
+    // Its thread goes before a new range starts: a finished thread that is
+    // not joined keeps its stack.
+    worker->Release();
     bool started = false;
     HandleFinished(worker, &started);
-    if (Saved() != before) {
+    if (Progressed() != before) {
       *noProgress = 0;
     } else if (status_ != kStatusSuccess || worker->state() == kRangeFailed) {
       if (++*noProgress >= errorLimit) {
         LOG_ERROR("[ERROR] multi, too many errors without progress (cnt=%d >= %d), break.",
                   *noProgress, errorLimit);
-        return false;
+        over = true;
+        break;
       }
     }
     if (started) {
@@ -363,19 +384,25 @@ bool CMultiDownloader::MonitorPass(int* noProgress, int errorLimit) {
         status_ = kStatusSuccess;
     }
   }
-  if (more)
+  RetireWorkers();
+  if (over)
+    return false;
+  if (more) {
     TuneConnections();
-  // A connection that found no work when it came free, or whose range went
-  // silent, is put to use as soon as there is some.
-  if (more && FillConnections(std::string()))
-    more = true;
+    // A connection that found no work when it came free, or whose range
+    // went silent, is put to use as soon as there is some.
+    FillConnections(std::string());
+  }
   return more;
 }
 
 void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
+  // A failure that stays out of the log takes these lines with it.
+  bool logged = worker->failure_logged();
   int result = worker->curl_result();
   if (result != CURLE_OK && result != CURLE_WRITE_ERROR && result != CURLE_ABORTED_BY_CALLBACK) {
-    LOG_ERROR("[ERROR] multi, curl_error=[%d][%s].", result, CurlErrorText(result).c_str());
+    if (logged)
+      LOG_ERROR("[ERROR] multi, curl_error=[%d][%s].", result, CurlErrorText(result).c_str());
     status_ = StatusForCurlError(result);
     if (result == CURLE_RANGE_ERROR)
       range_supported_ = false;
@@ -383,7 +410,8 @@ void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
   if (worker->write_failed()) {
     int error = write_error_.load();
     if (error == kErrorDiskFull) {
-      LOG_ERROR("[ERROR] multi, disk space not enough!");
+      if (logged)
+        LOG_ERROR("[ERROR] multi, disk space not enough!");
       status_ = kStatusDiskFull;
       PostEvent(
           {.type = kEventFileError, .fileErrorKind = kFileErrorDiskFull, .systemError = error});
@@ -393,13 +421,16 @@ void CMultiDownloader::MapWorkerError(RangeWorker* worker) {
   }
   switch (worker->refusal()) {
     case BodyRefusal::kRangeIgnored:
-      LOG_WARN("[WARN] multi, server ignored the range, range(%" PRId64 "~%" PRId64 ").",
-               worker->range_start(), worker->range_end());
+      if (logged) {
+        LOG_WARN("[WARN] multi, server ignored the range, range(%" PRId64 "~%" PRId64 ").",
+                 worker->range_start(), worker->range_end());
+      }
       range_supported_ = false;
       status_ = kStatusReceiveFailed;
       break;
     case BodyRefusal::kSizeMismatch:
-      LOG_ERROR("[ERROR] multi, server file size differs, ip=[%s].", worker->ip().c_str());
+      if (logged)
+        LOG_ERROR("[ERROR] multi, server file size differs, ip=[%s].", worker->ip().c_str());
       status_ = kStatusSizeError;
       break;
     default:
@@ -436,26 +467,53 @@ void CMultiDownloader::HandleFinished(RangeWorker* worker, bool* started) {
       *started = FillConnections(worker->ip());
       break;
     }
-    case kRangeFailed: {
-      if (!range_supported_)
-        break;
-      // From the last byte that reached the file: bytes received but not
-      // written are fetched again.
-      int64_t start = worker->range_start() + worker->saved();
-      int64_t end = worker->effective_end();
-      if (start > end)
-        break;
-      LOG_INFO("[INFO] multi, failed, redownload range(%" PRId64 "~%" PRId64 ").", start, end);
-      *started = StartRangeWorker(start, end, FreeMemoryBufferCap(AvailableMemory()), "",
-                                  [worker] { worker->superseded = true; });
+    case kRangeFailed:
+      if (range_supported_)
+        *started = RestartFailedRange(worker);
       break;
-    }
     case kRangeCanceled:
       status_ = kStatusCanceled;
       break;
     default:
       break;
   }
+}
+
+bool CMultiDownloader::RestartFailedRange(RangeWorker* failed) {
+  // From the last byte that reached the file: bytes received but not
+  // written are fetched again.
+  int64_t start = failed->range_start() + failed->saved();
+  int64_t end = failed->effective_end();
+  if (start > end)
+    return false;
+  bool logged = failed->failure_logged();
+  if (logged)
+    LOG_INFO("[INFO] multi, failed, redownload range(%" PRId64 "~%" PRId64 ").", start, end);
+  RangeRetry retry;
+  retry.failuresInARow = failed->saved() >= kRealProgressBytes ? 0 : failed->failuresInARow + 1;
+  retry.pauseMs = RestartPauseMs(retry.failuresInARow, timing_);
+  retry.quiet = !logged;
+  if (logged && retry.failuresInARow >= 2) {
+    LOG_INFO("[INFO] multi, range(%" PRId64 "~%" PRId64
+             ") failed %d times in a row without progress, next try in %" PRId64 " ms.",
+             start, end, retry.failuresInARow, retry.pauseMs);
+  }
+  return StartRangeWorker(
+      start, end, FreeMemoryBufferCap(AvailableMemory()), "",
+      [failed] { failed->superseded = true; }, retry);
+}
+
+void CMultiDownloader::RetireWorkers() {
+  std::vector<std::unique_ptr<RangeWorker>> retired;
+  std::lock_guard<std::mutex> hold(worker_list_lock_);
+  for (auto& worker : workers_) {
+    if (!worker->reported || !(worker->superseded || worker->state() == kRangeSuccess))
+      continue;
+    retired_.downloaded += worker->downloaded();
+    retired_.progressed += ProgressOf(*worker);
+    retired.push_back(std::move(worker));
+  }
+  std::erase(workers_, nullptr);
 }
 
 void CMultiDownloader::StopAllWorkers() {
@@ -475,25 +533,28 @@ void CMultiDownloader::ReleaseWorkers() {
     std::lock_guard<std::mutex> hold(worker_list_lock_);
     released.swap(workers_);
     pending_.clear();
+    retired_ = {};
   }
   released.clear();  // each worker's destructor waits for its thread
   pool_.Clear();     // the next attempt starts on fresh connections
 }
 
-int64_t CMultiDownloader::CachedPlus(int64_t (RangeWorker::*count)() const) const {
+int64_t CMultiDownloader::CachedPlus(int64_t (*count)(const RangeWorker&),
+                                     int64_t RetiredCounts::*retired) const {
   std::lock_guard<std::mutex> hold(worker_list_lock_);
-  int64_t sum = cached_size_;
+  int64_t sum = cached_size_ + retired_.*retired;
   for (const auto& worker : workers_)
-    sum += ((*worker).*count)();
+    sum += count(*worker);
   return sum;
 }
 
 int64_t CMultiDownloader::Downloaded() const {
-  return CachedPlus(&RangeWorker::downloaded);
+  return CachedPlus([](const RangeWorker& worker) { return worker.downloaded(); },
+                    &RetiredCounts::downloaded);
 }
 
-int64_t CMultiDownloader::Saved() const {
-  return CachedPlus(&RangeWorker::saved);
+int64_t CMultiDownloader::Progressed() const {
+  return CachedPlus(&ProgressOf, &RetiredCounts::progressed);
 }
 
 std::vector<ByteRange> CMultiDownloader::MissingRanges() const {

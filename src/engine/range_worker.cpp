@@ -1,6 +1,7 @@
 #include "engine/range_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
@@ -80,8 +81,10 @@ bool RangeWorker::Init(const std::string& url,
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &RangeWorker::OnProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-  LOG_INFO("[INFO] easy=[%p], init, host=[%s], range(%" PRId64 "~%" PRId64 ")",
-           static_cast<void*>(this), ip_.c_str(), rangeStart, rangeEnd);
+  if (log_start_) {
+    LOG_INFO("[INFO] easy=[%p], init, host=[%s], range(%" PRId64 "~%" PRId64 ")",
+             static_cast<void*>(this), ip_.c_str(), rangeStart, rangeEnd);
+  }
   return true;
 }
 
@@ -102,7 +105,6 @@ bool RangeWorker::Start() {
     return false;
   }
   t_start_ = UnixTimeSeconds();
-  start_ms_.store(GetTickCountMs(), std::memory_order_release);
   ApplyTransferOptions();
   try {
     thread_ = std::thread(&RangeWorker::Run, this);
@@ -120,6 +122,8 @@ void RangeWorker::Cancel() {
   while (current == kRangeIdle || current == kRangeRunning || current == kRangePaused) {
     if (state_.compare_exchange_weak(current, kRangeCanceled)) {
       last_data_ms_.store(GetTickCountMs(), std::memory_order_release);
+      { std::lock_guard<std::mutex> hold(wait_lock_); }
+      wait_wake_.notify_all();
       return;
     }
   }
@@ -186,6 +190,7 @@ int RangeWorker::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl
   }
   uint64_t last = worker->last_data_ms_.load(std::memory_order_acquire);
   if (last != 0 && GetTickCountMs() - last > static_cast<uint64_t>(worker->stall_ms_)) {
+    worker->stalled_ = true;
     worker->SetFinalState(kRangeFailed);
     return 3;
   }
@@ -315,34 +320,46 @@ void RangeWorker::SetFinalState(int state) {
              static_cast<void*>(this), range_start_, range_end(), downloaded(), undownloaded(),
              saved(), speed_);
   } else if (state == kRangeFailed) {
-    LOG_ERROR("[ERROR] easy=[%p], failed! range(%" PRId64 "~%" PRId64 "), downloaded=[%" PRId64
-              "], undownloaded=[%" PRId64 "], saved=[%" PRId64 "], speed=[%.0f B/s].",
-              static_cast<void*>(this), range_start_, range_end(), downloaded(), undownloaded(),
-              saved(), speed_);
+    int number = FailureNumber();
+    if (number != 0) {
+      LOG_ERROR("[ERROR] easy=[%p], failed! range(%" PRId64 "~%" PRId64 "), downloaded=[%" PRId64
+                "], undownloaded=[%" PRId64 "], saved=[%" PRId64 "], speed=[%.0f B/s].%s",
+                static_cast<void*>(this), range_start_, range_end(), downloaded(), undownloaded(),
+                saved(), speed_, FailureRepeats::Suffix(number).c_str());
+    }
   }
 }
 
 void RangeWorker::Run() {
   CURL* easy = easy_.get();
-  CURLcode result = curl_easy_perform(easy);
-  curl_result_.store(result, std::memory_order_release);
-  if (result != CURLE_OK && state() == kRangeRunning) {
-    LOG_ERROR("[ERROR] easy=[%p], curl_easy_perform failed! err=[%d][%s].",
-              static_cast<void*>(this), result, CurlErrorText(result).c_str());
-    SetFinalState(kRangeFailed);
+  // Canceled during the wait: no request goes out.
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  if (WaitBeforeTransfer()) {
+    start_ms_.store(GetTickCountMs(), std::memory_order_release);
+    result = curl_easy_perform(easy);
   }
+  curl_result_.store(result, std::memory_order_release);
   long code = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   http_code_.store(static_cast<int>(code), std::memory_order_release);
+  if (result != CURLE_OK && state() == kRangeRunning) {
+    if (FailureNumber() != 0) {
+      LOG_ERROR("[ERROR] easy=[%p], curl_easy_perform failed! err=[%d][%s].",
+                static_cast<void*>(this), result, CurlErrorText(result).c_str());
+    }
+    SetFinalState(kRangeFailed);
+  }
   if (state() == kRangeRunning) {
     bool ok_code = code == 0 || (code >= 200 && code <= 299);
     if (ok_code && undownloaded() == 0) {
       SetFinalState(kRangeSuccess);
     } else if (ok_code) {
-      LOG_WARN("[WARN] easy=[%p], there is some abnormality.", static_cast<void*>(this));
+      if (FailureNumber() != 0)
+        LOG_WARN("[WARN] easy=[%p], there is some abnormality.", static_cast<void*>(this));
       SetFinalState(kRangeFailed);
     } else {
-      LOG_WARN("[WARN] easy=[%p], http code=[%ld].", static_cast<void*>(this), code);
+      if (FailureNumber() != 0)
+        LOG_WARN("[WARN] easy=[%p], http code=[%ld].", static_cast<void*>(this), code);
       SetFinalState(kRangeFailed);
     }
   }
@@ -368,21 +385,53 @@ int64_t RangeWorker::RequestToFirstByteMs() const {
   return static_cast<int64_t>((first - pre) / 1000);
 }
 
+bool RangeWorker::WaitBeforeTransfer() {
+  if (start_delay_ms_ > 0) {
+    std::unique_lock<std::mutex> hold(wait_lock_);
+    wait_wake_.wait_for(hold, std::chrono::milliseconds(start_delay_ms_),
+                        [this] { return state() != kRangeRunning; });
+  }
+  return state() == kRangeRunning;
+}
+
+int RangeWorker::FailureNumber() {
+  if (failure_number_ < 0) {
+    std::string kind = "stall";
+    if (!stalled_) {
+      kind = "curl=" + std::to_string(curl_result()) + " http=" + std::to_string(http_code()) +
+             " refusal=" + std::to_string(static_cast<int>(refusal())) +
+             (write_failed() ? " write" : "");
+    }
+    failure_number_ = repeats_ ? repeats_->Count(kind) : 1;
+  }
+  return failure_number_;
+}
+
 void RangeWorker::LogEnd() {
   CURL* easy = easy_.get();
-  LOG_INFO("[INFO] easy=[%p], status=[%d], ip=[%s], tEnd(%" PRId64 ")-tStart(%" PRId64 ")=[%" PRId64
-           "], range(%" PRId64 "~%" PRId64 "), downloaded=[%" PRId64 "], undownloaded=[%" PRId64
-           "], saved=[%" PRId64 "].",
-           static_cast<void*>(this), state(), ip_.c_str(), t_end_, t_start_, t_end_ - t_start_,
-           range_start_, range_end(), downloaded(), undownloaded(), saved());
+  // A failure that stays out of the log takes its other lines with it; a
+  // try whose start stayed out shows only how it ended, if that was logged.
+  int state_now = state();
+  bool logged =
+      state_now == kRangeFailed ? failure_logged() : log_start_ || state_now == kRangeSuccess;
+  if (logged) {
+    LOG_INFO("[INFO] easy=[%p], status=[%d], ip=[%s], tEnd(%" PRId64 ")-tStart(%" PRId64
+             ")=[%" PRId64 "], range(%" PRId64 "~%" PRId64 "), downloaded=[%" PRId64
+             "], undownloaded=[%" PRId64 "], saved=[%" PRId64 "].",
+             static_cast<void*>(this), state(), ip_.c_str(), t_end_, t_start_, t_end_ - t_start_,
+             range_start_, range_end(), downloaded(), undownloaded(), saved());
+  }
   long verify = 0;
-  if (curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify) == CURLE_OK && verify != 0)
+  if (logged && curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify) == CURLE_OK &&
+      verify != 0) {
     LOG_WARN("[WARN] easy=[%p], ssl verify result=[%ld].", static_cast<void*>(this), verify);
+  }
   char* effective = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
       url_ != effective) {
     effective_url_ = effective;
-    LOG_INFO("[INFO] easy=[%p], effective url=[%s].", static_cast<void*>(this), effective);
+    if (logged)
+      LOG_INFO("[INFO] easy=[%p], effective url=[%s].", static_cast<void*>(this), effective);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "engine/easy_pool.h"
+#include "engine/failure_repeats.h"
 #include "net/curl_setup.h"
 
 namespace ns_Drav {
@@ -56,6 +58,11 @@ class RangeWorker {
   // Where the handle comes from and goes back to after a clean transfer, so
   // that its connection carries the next range; set before Init.
   void set_pool(EasyPool* pool) { pool_ = pool; }
+  // Where the worker counts its failure, so that one repeated thousands of
+  // times is not logged each time; and whether Init logs the start (a retry
+  // of a failure that stayed out of the log stays out too). Set before Init.
+  void set_failure_repeats(FailureRepeats* repeats) { repeats_ = repeats; }
+  void set_log_start(bool on) { log_start_ = on; }
 
   RangeWorker(const RangeWorker&) = delete;
   RangeWorker& operator=(const RangeWorker&) = delete;
@@ -83,6 +90,9 @@ class RangeWorker {
   void set_tls(const TlsSettings& tls) { tls_ = tls; }
   // Refuse every scheme but HTTPS, redirects included.
   void set_https_only(bool on) { https_only_ = on; }
+  // The worker thread waits this long before the transfer; a cancel ends
+  // the wait.
+  void set_start_delay_ms(int64_t ms) { start_delay_ms_ = ms; }
   // Called on the worker thread once the worker has finished.
   void set_on_finished(std::function<void()> callback) { on_finished_ = std::move(callback); }
 
@@ -106,6 +116,7 @@ class RangeWorker {
   // Monotonic milliseconds of the first and the last byte received; 0 = none.
   uint64_t first_data_ms() const { return first_data_ms_.load(std::memory_order_acquire); }
   uint64_t last_data_ms() const { return last_data_ms_.load(std::memory_order_acquire); }
+  // When the transfer began, after any pause before it; 0 = not yet.
   uint64_t start_ms() const { return start_ms_.load(std::memory_order_acquire); }
   // From the request to its first byte, in milliseconds: about one round
   // trip. -1 until known.
@@ -134,16 +145,26 @@ class RangeWorker {
   // Final URL after redirects, when it differs from the URL; read it only
   // once finished() holds.
   const std::string& effective_url() const { return effective_url_; }
+  // False when the worker failed and its failure stayed out of the log;
+  // read it only once finished() holds.
+  bool failure_logged() const { return failure_number_ != 0; }
 
   // The downloader's marks, kept on its own thread.
   bool reported = false;
   bool superseded = false;  // a newer worker fetches the rest of this range
+  // The tries of this range before this one that failed in a row without
+  // real progress.
+  int failuresInARow = 0;
 
  private:
   static size_t OnWrite(char* data, size_t size, size_t count, void* self);
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   void Run();
+  bool WaitBeforeTransfer();
+  // The number under which this worker's failure is logged, 0 for none;
+  // counted once, on the first call.
+  int FailureNumber();
   size_t Receive(const char* data, size_t length);
   bool AcceptResponse();
   void Flush(const char* data, int64_t length);
@@ -170,6 +191,9 @@ class RangeWorker {
   std::mutex range_lock_;
 
   std::atomic<int> state_{kRangeIdle};
+  // Ends the wait before the transfer.
+  std::mutex wait_lock_;
+  std::condition_variable wait_wake_;
   std::atomic<uint64_t> last_data_ms_{0};  // monotonic; 0 = no data yet
   std::atomic<uint64_t> first_data_ms_{0};
   std::atomic<int64_t> first_byte_ms_{-1};
@@ -192,6 +216,11 @@ class RangeWorker {
   TlsSettings tls_;
   bool https_only_ = false;
   EasyPool* pool_ = nullptr;
+  FailureRepeats* repeats_ = nullptr;
+  bool log_start_ = true;
+  int64_t start_delay_ms_ = 0;
+  bool stalled_ = false;
+  int failure_number_ = -1;  // -1: not counted yet
   std::function<void()> on_finished_;
 
   std::atomic<int> curl_result_{0};

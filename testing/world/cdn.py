@@ -147,11 +147,12 @@ class FaultTable:
         with self._lock:
             return not rule.get("released", False)
 
-    def size_of(self, file, address):
+    def size_of(self, file, address, method):
         with self._lock:
             for rule in self._rules:
                 if (rule["fault"] == "size" and rule["file"] == file and rule["times"] != 0
-                        and rule.get("address", address) == address):
+                        and rule.get("address", address) == address
+                        and rule.get("method", method) == method):
                     return int(rule["size"])
         return None
 
@@ -351,7 +352,7 @@ class CdnRole:
     def _serve_path(self, h, name, path):
         address = h.local_address
         real_size = os.path.getsize(path)
-        size = self.faults.size_of(name, address)
+        size = self.faults.size_of(name, address, h.command)
         size = real_size if size is None else size
         byte_range = _parse_range(h.headers.get("Range"), size)
         faults = self.faults.take(name, address, h.command, byte_range)

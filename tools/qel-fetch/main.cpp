@@ -1,6 +1,7 @@
 // qel-fetch: the download engine on the command line, through its facade.
 // Run with --help for the options.
 #include <atomic>
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "foundation/log.h"
 #include "platform/clock.h"
 #include "platform/log_system.h"
+#include "platform/memory.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -141,5 +143,7 @@ int main(int argc, char** argv) {
   }
   if (status == ns_Drav::kStatusCanceled && !options.quiet)
     fprintf(stderr, "qel-fetch: the partial file keeps its resume record; run again to resume\n");
+  // What the run cost the machine, for whoever checks the engine's bounds.
+  LOG_INFO("[INFO] qel-fetch, peak memory=[%" PRId64 " KiB].", GetPeakProcessMemory() / 1024);
   return ExitCodeForStatus(status);
 }

@@ -74,6 +74,8 @@ inline EngineTiming ShortTiming() {
   timing.md5ReflushWaitMs = 10;
   timing.sizeQueryRetryMs = 20;
   timing.monitorIntervalMs = 50;
+  timing.restartPauseMs = 10;
+  timing.restartPauseMaxMs = 40;
   return timing;
 }
 
@@ -109,6 +111,16 @@ class EngineWorldTest : public ::testing::Test {
     for (int i = 0; i < 6000 && !done(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
+  }
+
+  // The GET requests the world answered for the test's file, in order.
+  std::vector<WorldRequest> Gets() const {
+    std::vector<WorldRequest> gets;
+    for (const WorldRequest& request : world_.Journal(name_)) {
+      if (request.method == "GET")
+        gets.push_back(request);
+    }
+    return gets;
   }
 
   // The log lines written since the test began.

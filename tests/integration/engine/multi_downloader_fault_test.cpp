@@ -7,14 +7,6 @@ namespace {
 
 class MultiDownloaderFault : public EngineWorldTest {
  protected:
-  std::vector<WorldRequest> Gets() {
-    std::vector<WorldRequest> gets;
-    for (const WorldRequest& request : world_.Journal(name_)) {
-      if (request.method == "GET")
-        gets.push_back(request);
-    }
-    return gets;
-  }
   // The attempt numbers that began, and each attempt's end status.
   std::vector<int> AttemptEnds() {
     std::vector<int> ends;
@@ -109,6 +101,16 @@ TEST_F(MultiDownloaderFault, DroppedConnectionsAreRestartedInTheSameAttempt) {
   EXPECT_EQ(std::count_if(gets.begin(), gets.end(),
                           [](const WorldRequest& r) { return r.sent == 100000; }),
             3);
+  // The cut tries and the finished ranges leave the list with their bytes
+  // still counted: progress never goes back, and the attempt counts each
+  // byte once.
+  int64_t last = 0;
+  for (const DownloadEvent& event : events_.Of(kEventProgress)) {
+    EXPECT_GE(event.progress.downloaded, last);
+    last = event.progress.downloaded;
+  }
+  EXPECT_EQ(last, 6 * 1024 * 1024);
+  EXPECT_NE(NewLog().find("multi, finished, retry=[0], downloaded=[6291456], "), std::string::npos);
 }
 
 TEST_F(MultiDownloaderFault, ADigestMismatchEndsWithStatus11AfterTenAttempts) {

@@ -20,6 +20,17 @@ TEST(ParseMemAvailable, ReadsKibibytesAndRefusesOtherTexts) {
   EXPECT_EQ(ParseMemAvailable(""), -1);
 }
 
+TEST(ParsePeakProcessMemory, ReadsTheHighWaterMarkOfAStatusText) {
+  EXPECT_EQ(ParsePeakProcessMemory("Name:\tqel-fetch\n"
+                                   "VmPeak:\t  812344 kB\n"
+                                   "VmHWM:\t   23456 kB\n"
+                                   "VmRSS:\t   20000 kB\n"),
+            23456LL * 1024);
+  EXPECT_EQ(ParsePeakProcessMemory("VmRSS:\t 20000 kB\n"), -1);  // the peak, not the present
+  EXPECT_EQ(ParsePeakProcessMemory("VmHWM:\t 20000\n"), -1);
+  EXPECT_EQ(ParsePeakProcessMemory(""), -1);
+}
+
 TEST(ParseTcpInSegments, FindsTheColumnByItsName) {
   const char* snmp =
       "Ip: Forwarding DefaultTTL\n"
@@ -51,6 +62,7 @@ TEST(ParseIpInOctets, ReadsTheIpExtValueLine) {
 
 TEST(SystemCounters, AreReadableHere) {
   EXPECT_GT(GetAvailablePhysicalMemory(), 0);
+  EXPECT_GT(GetPeakProcessMemory(), 0);
   EXPECT_TRUE(GetTcpInSegments().has_value());
   EXPECT_TRUE(GetIpInOctets().has_value());
   uint64_t before = GetTickCountMs();
