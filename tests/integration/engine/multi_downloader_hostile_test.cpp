@@ -71,10 +71,10 @@ TEST_F(MultiDownloaderHostile, AnswersCutShortEndEachAttemptAndAreLoggedWithThei
   EXPECT_LE(Gets().size(), 10u * (4 + 20));
   std::string log = NewLog();
   EXPECT_EQ(Count(log, "too many errors without progress (cnt=20 >= 20), break."), 10);
-  // 200 failures: the first 32 in full, then the 64th and the 128th.
+  // 200 to 240 failures (20 handled per attempt, and those of the four
+  // ranges still under way): the first 32 in full, the 64th and the 128th.
   int failures = Count(log, "], failed! range(");
-  EXPECT_GE(failures, FailureRepeats::kLoggedInFull + 2);
-  EXPECT_LE(failures, FailureRepeats::kLoggedInFull + 3);
+  EXPECT_EQ(failures, FailureRepeats::kLoggedInFull + 2);
   EXPECT_NE(log.find("saved=[4096], speed=["), std::string::npos);
   EXPECT_NE(log.find(" B/s]. (repeated 128 times)"), std::string::npos);
   EXPECT_LE(Count(log, "multi, failed, redownload range("), failures);
