@@ -11,6 +11,7 @@ void ConnectionTuner::Reset(uint64_t nowMs, uint32_t tcpBytes) {
   window_ms_ = nowMs;
   window_tcp_ = tcpBytes;
   window_own_ = 0;
+  window_failures_ = 0;
   last_rate_ = 0;
   last_step_ = 0;
   hold_ = 0;
@@ -20,14 +21,15 @@ void ConnectionTuner::StartWindow(const TunerSample& sample) {
   window_ms_ = sample.nowMs;
   window_tcp_ = sample.tcpBytes;
   window_own_ = sample.downloaded;
+  window_failures_ = sample.failures;
 }
 
 int ConnectionTuner::Step(const TunerSample& sample) {
   if (sample.nowMs < window_ms_ + kWindowMs)
     return 0;
-  if (sample.live < sample.target) {
-    // Too few ranges to keep every connection busy: the rate says nothing
-    // about the count.
+  if (sample.live < sample.target || sample.failures != window_failures_) {
+    // Too few ranges to keep every connection busy, or failures: the rate
+    // says nothing about the count.
     StartWindow(sample);
     last_rate_ = 0;
     last_step_ = 0;

@@ -16,6 +16,7 @@ struct TunerSample {
   uint32_t tcpBytes = 0;   // the machine's received bytes, modulo 2^32
   int target = 0;          // connections the download means to keep busy
   int live = 0;            // connections running now
+  int failures = 0;        // ranges of this attempt that failed so far
   int threadCount = 0;     // connections at the start of the attempt
   int maxConcurrent = 0;   // the upper bound
 };
@@ -38,7 +39,8 @@ class ConnectionTuner {
   // a fifth of the line, a probe step (ProbeStep) to probe, the probe back when the last probe did
   // not raise the rate by half a connection's share, else 0. Windows in
   // which fewer connections run than the target (the tail, restarts) are
-  // not judged.
+  // not judged, nor windows in which a range failed (more connections do not
+  // help against a server in trouble).
   int Step(const TunerSample& sample);
 
  private:
@@ -47,6 +49,7 @@ class ConnectionTuner {
   uint64_t window_ms_ = 0;
   uint32_t window_tcp_ = 0;
   int64_t window_own_ = 0;
+  int window_failures_ = 0;
   double last_rate_ = 0;  // bytes per second of the last judged window
   int last_step_ = 0;     // the probe of the last judged window
   int hold_ = 0;

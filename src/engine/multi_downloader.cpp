@@ -347,6 +347,7 @@ bool CMultiDownloader::RunAttempt() {
   CalculateThreadBuffer();
   target_connections_ = thread_count_;
   round_trip_ms_ = -1;
+  failed_ranges_ = 0;
   if (!PlanRanges())
     return true;
   if (server_md5_.size() >= 4) {

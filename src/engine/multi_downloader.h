@@ -248,6 +248,8 @@ class CMultiDownloader : public IFileWriter {
   int target_connections_ = 24;
   // The shortest request-to-first-byte time of the attempt; -1 = unknown.
   int64_t round_trip_ms_ = -1;
+  // Ranges of the attempt that ended failed.
+  int failed_ranges_ = 0;
   DownloadConfig config_;
 
   std::atomic<bool> canceled_{false};

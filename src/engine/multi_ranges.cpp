@@ -219,10 +219,12 @@ bool CMultiDownloader::StartPendingSegment(const std::string& ip) {
   return StartRangeWorker(next.start, next.end, buffer, ip, [this] { pending_.pop_front(); });
 }
 
+// The connections in use: running ranges, and finished ones not handled yet,
+// whose handling decides what their connection does next.
 int CMultiDownloader::LiveWorkers() const {
   int live = 0;
   for (const auto& worker : workers_)
-    live += IsFinalRangeState(worker->state()) ? 0 : 1;
+    live += !IsFinalRangeState(worker->state()) || !worker->reported ? 1 : 0;
   return live;
 }
 
@@ -231,9 +233,9 @@ std::vector<RangeView> CMultiDownloader::RunningViews(std::vector<RangeWorker*>*
   std::vector<RangeView> views;
   uint64_t now = GetTickCountMs();
   for (const auto& worker : workers_) {
-    // A range that waits out its pause after failures is left alone: the
-    // pause keeps a failing server from being asked again at once.
-    if (worker->state() != kRangeRunning || worker->start_ms() == 0)
+    // A range that keeps failing is left to its pauses: they keep a failing
+    // server from being asked again at once.
+    if (worker->state() != kRangeRunning || worker->start_ms() == 0 || worker->failuresInARow > 0)
       continue;
     int64_t first_byte = worker->first_byte_ms();
     if (first_byte >= 0 && (round_trip_ms_ < 0 || first_byte < round_trip_ms_))
@@ -313,6 +315,7 @@ void CMultiDownloader::TuneConnections() {
   sample.tcpBytes = ReceivedTcpBytes();
   sample.target = target_connections_;
   sample.live = LiveWorkers();
+  sample.failures = failed_ranges_;
   sample.threadCount = thread_count_;
   sample.maxConcurrent = max_concurrent_;
   target_connections_ = std::clamp(target_connections_ + tuner_.Step(sample), 1, max_concurrent_);
@@ -468,6 +471,7 @@ void CMultiDownloader::HandleFinished(RangeWorker* worker, bool* started) {
       break;
     }
     case kRangeFailed:
+      ++failed_ranges_;
       if (range_supported_)
         *started = RestartFailedRange(worker);
       break;

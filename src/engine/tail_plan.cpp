@@ -6,7 +6,9 @@ namespace ns_Drav {
 
 namespace {
 
-constexpr int64_t kMinimumStallMs = 250;
+// A busy machine or server can hold a healthy connection silent for a few
+// hundred milliseconds; a second is a timeout's work.
+constexpr int64_t kMinimumStallMs = 1000;
 
 // Bytes per second of a range, 0 when it has not been running long enough
 // to tell.
@@ -55,7 +57,7 @@ int64_t KeepShare(const RangeView& range, double rate, double pace) {
 }  // namespace
 
 int64_t TailStallMs(int64_t roundTripMs) {
-  return std::max<int64_t>(kMinimumStallMs, 2 * roundTripMs + 100);
+  return std::max<int64_t>(kMinimumStallMs, 4 * roundTripMs + 200);
 }
 
 TailCut PickTailCut(const std::vector<RangeView>& ranges, const TailRules& rules) {

@@ -25,7 +25,7 @@ struct TailRules {
   // A split moves at least this much.
   int64_t splitFloor = 256 * 1024;
   // Silent this long: the connection is recovering or lost; its bytes move.
-  int64_t stallMs = 250;
+  int64_t stallMs = 1000;
   // A range this many times slower than the average, after a second of
   // data, crawls: a fresh connection does better.
   int crawlFactor = 2;
@@ -35,8 +35,9 @@ struct TailRules {
   double connectionRate = 0;
 };
 
-// The silence after which a connection's bytes are better fetched anew: two
-// round trips and a margin cover a fast retransmission, not a timeout.
+// The silence after which a connection's bytes are better fetched anew: four
+// round trips and a margin, at least a second, cover a fast retransmission
+// and a busy machine, not repeated timeouts.
 int64_t TailStallMs(int64_t roundTripMs);
 
 enum class TailReason { kNone, kSilent, kCrawling, kSplit };

@@ -15,6 +15,7 @@ struct Window {
   int64_t machine;
   int live;  // -1: as many as the target
   int change;
+  int failed = 0;  // ranges that failed in the window
 };
 
 void Replay(const char* what, const std::vector<Window>& windows, int target = 24) {
@@ -34,6 +35,7 @@ void Replay(const char* what, const std::vector<Window>& windows, int target = 2
     sample.nowMs += 250;
     sample.downloaded += w.own;
     sample.tcpBytes += static_cast<uint32_t>(w.machine);
+    sample.failures += w.failed;
     int change = tuner.Step(sample);
     EXPECT_EQ(change, w.change) << what << ", window " << i;
     sample.target += change;
@@ -65,9 +67,14 @@ TEST(ConnectionTuner, ClaimsAConnectionWhenOthersShareTheLine) {
   Replay("but not past the upper bound", {{10 * kMB, 20 * kMB, -1, 0}}, 48);
 }
 
-TEST(ConnectionTuner, JudgesNoWindowWithIdleConnections) {
+TEST(ConnectionTuner, JudgesNoWindowWithIdleConnectionsOrFailures) {
   Replay("the tail: fewer ranges than connections",
          {{24 * kMB, 25 * kMB, 10, 0}, {1 * kMB, 25 * kMB, 10, 0}, {24 * kMB, 25 * kMB, -1, 4}});
+  Replay("a server in trouble: no probe, and no judging of the last one",
+         {{24 * kMB, 25 * kMB, -1, 4},
+          {1 * kMB, 2 * kMB, -1, 0, 3},
+          {1 * kMB, 2 * kMB, -1, 0, 1},
+          {24 * kMB, 25 * kMB, -1, 4}});
 }
 
 TEST(ConnectionTuner, CountsAcrossTheWrapOfTheMachineCounter) {

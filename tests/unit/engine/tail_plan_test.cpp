@@ -7,14 +7,15 @@ namespace {
 
 constexpr int64_t kKiB = 1024;
 
-TEST(TailPlan, StallTimeCoversAFastRetransmissionButNotATimeout) {
-  EXPECT_EQ(TailStallMs(0), 250);  // loopback, or nothing measured yet
-  EXPECT_EQ(TailStallMs(50), 250);
-  EXPECT_EQ(TailStallMs(150), 400);
+TEST(TailPlan, StallTimeCoversAFastRetransmissionAndABusyMachine) {
+  EXPECT_EQ(TailStallMs(0), 1000);  // loopback, or nothing measured yet
+  EXPECT_EQ(TailStallMs(150), 1000);
+  EXPECT_EQ(TailStallMs(300), 1400);
 }
 
 TEST(TailPlan, PicksTheRangeAFreeConnectionHelpsMost) {
-  TailRules rules;  // 256 KiB floor, 250 ms stall
+  TailRules rules;  // 256 KiB floor
+  rules.stallMs = 250;
   struct Case {
     const char* what;
     std::vector<RangeView> ranges;
