@@ -127,12 +127,15 @@ int main(int argc, char** argv) {
     pollfd p{fd, POLLIN, 0};
     int ready = ppoll(&p, 1, &wait, nullptr);
     if (ready > 0) {
-      // Everything waiting, without blocking.
-      for (;;) {
+      // Everything waiting, without blocking; what falls due meanwhile goes
+      // on its way, so that a long backlog does not hold it up.
+      for (int taken = 1;; taken++) {
         ssize_t n = recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
         if (n <= 0)
           break;
         nfq_handle_packet(handle, buffer, static_cast<int>(n));
+        if (taken % 64 == 0)
+          Release(queue, false);
       }
     }
     Release(queue, false);

@@ -13,8 +13,10 @@
 #              congestion control set on the namespace's local routes.
 #              Peers: axel -n 24, aria2c -x16 -s24 -k1M, lftp pget -n 24.
 # Each latency case first calibrates the link: one curl connection beside
-# the textbook limit of one TCP flow, MSS / RTT x 1.22 / sqrt(loss); a curl
-# well above that limit means the emulation is too kind.
+# the textbook limit of one TCP flow, MSS / RTT x 1.22 / sqrt(loss), over
+# its whole time and after its first third (slow start overshoots the limit
+# for a while, the longer the round trip); a curl well above that limit
+# after its start means the emulation is too kind.
 # Prints the calibrations, the median time of each tool, qel-fetch's time
 # over each peer's, each tool's peak memory, then the targets, met or
 # missed. In the latency cases the connections to the server are sampled
@@ -29,7 +31,7 @@
 #   QEL_BENCH_LATENCY="64:50:0.005 1024:50:0.005 64:150:0.005 64:50:0.02"
 #       the latency cases, each MiB:round trip in ms:loss of the server's
 #       data packets (a probability); 1 GiB at 150 ms or 2% are added here
-#   QEL_BENCH_CALIBRATION_S=18  seconds of the calibrating curl
+#   QEL_BENCH_CALIBRATION_S=20  seconds of the calibrating curl (6 or more)
 #   QEL_BENCH_CURL_LIMITED=1    curl at 2 MiB/s takes four minutes a run:
 #       one run only; 0 leaves it out
 #   QEL_BENCH_RUN_LIMIT=1800    seconds before a run counts as failed
@@ -46,7 +48,7 @@ root=$PWD
 cases=${QEL_BENCH_CASES:-limited unlimited latency}
 rounds=${QEL_BENCH_ROUNDS:-3}
 latency_specs=${QEL_BENCH_LATENCY:-64:50:0.005 1024:50:0.005 64:150:0.005 64:50:0.02}
-calibration_s=${QEL_BENCH_CALIBRATION_S:-18}
+calibration_s=${QEL_BENCH_CALIBRATION_S:-20}
 curl_limited=${QEL_BENCH_CURL_LIMITED:-1}
 run_limit=${QEL_BENCH_RUN_LIMIT:-1800}
 work=${TMPDIR:-/tmp}/qel-download-bench
@@ -54,6 +56,10 @@ outdir=$root/build/bench/download
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+[[ $calibration_s =~ ^[0-9]+$ ]] && [ "$calibration_s" -ge 6 ] || {
+  echo "bench: QEL_BENCH_CALIBRATION_S wants whole seconds, 6 or more" >&2
+  exit 2
+}
 for spec in $latency_specs; do
   [[ $spec =~ ^[0-9]+:[0-9]+(\.[0-9]+)?:0?\.[0-9]+$ ]] || {
     echo "bench: QEL_BENCH_LATENCY wants MiB:RTT-ms:loss entries such as 64:50:0.005, not $spec" >&2
@@ -181,7 +187,11 @@ link_up() {
     "${ipt[@]}" -p tcp --sport "$port" -m length --length 101:65535 -m statistic \
       --mode random --probability "$loss" -j DROP 2>/dev/null &&
     "${ipt[@]}" -j NFQUEUE --queue-num 7 2>/dev/null || return 1
-  "${in_ns[@]}" "$work/nfq_delay" 7 "$(awk -v r="$rtt" 'BEGIN {print r / 2}')" \
+  # Ahead of the tools and of whatever else the machine runs, so that the
+  # delay stays what was set.
+  local realtime=()
+  ! chrt -f 10 true 2>/dev/null || realtime=(chrt -f 10)
+  "${in_ns[@]}" "${realtime[@]}" "$work/nfq_delay" 7 "$(awk -v r="$rtt" 'BEGIN {print r / 2}')" \
     > "$work/nfq.log" 2>&1 &
   delay_pid=$!
   pids+=("$delay_pid")
@@ -218,42 +228,57 @@ cc_of() {
   echo unknown
 }
 
+# The time and the bytes the client's connection has received so far.
+received() {
+  echo "$EPOCHREALTIME $("${in_ns[@]}" ss -Htin state established "( dport = :$port )" |
+    grep -o 'bytes_received:[0-9]*' | cut -d: -f2 || true)"
+}
+
 # calibrate_once URL: one curl connection for calibration_s seconds; prints
-# "bytes/s connect-s client-cc server-cc server-mss".
+# "bytes/s connect-s client-cc server-cc server-mss bytes/s-after-a-third".
 calibrate_once() {
   "${in_ns[@]}" curl -s -o /dev/null --max-time "$calibration_s" \
     -w '%{speed_download} %{time_connect}' "$1" > "$work/calibration" 2>/dev/null &
-  local curl_pid=$! client server
+  local curl_pid=$! client server t1 b1 t2 b2 third=$((calibration_s / 3))
   sleep 2
   client=$("${in_ns[@]}" ss -Htin state established "( dport = :$port )" | sed -n 2p)
   server=$("${in_ns[@]}" ss -Htin state established "( sport = :$port )" | sed -n 2p)
+  sleep $((third - 2))
+  read -r t1 b1 < <(received)
+  sleep $((calibration_s - 1 - third))
+  read -r t2 b2 < <(received)
   wait "$curl_pid" || true  # cut short by --max-time, as meant
-  echo "$(cat "$work/calibration") $(cc_of "$client") $(cc_of "$server") \
-$(grep -o ' mss:[0-9]*' <<< "$server" | cut -d: -f2 || true)"
+  local speed connect
+  read -r speed connect < "$work/calibration"
+  echo "$speed $connect $(cc_of "$client") $(cc_of "$server") \
+$(grep -o ' mss:[0-9]*' <<< "$server" | cut -d: -f2 || echo 1448) \
+$(awk -v t1="$t1" -v b1="${b1:-}" -v t2="$t2" -v b2="${b2:-}" -v whole="$speed" \
+  'BEGIN {print (b1 != "" && b2 != "" && t2 > t1) ? (b2 - b1) / (t2 - t1) : whole}')"
 }
 
 # calibrate URL RTT-ms LOSS: prints the calibration lines.
 calibrate() {
-  local url=$1 rtt=$2 loss=$3 speed connect client server mss
-  read -r speed connect client server mss < <(calibrate_once "$url")
+  local url=$1 rtt=$2 loss=$3 speed connect client server mss steady
+  read -r speed connect client server mss steady < <(calibrate_once "$url")
   if [ "$client" != cubic ] || [ "$server" != cubic ]; then
     echo "  congestion control per route did not take ($client/$server);" \
       "the namespace's default set to cubic"
     "${in_ns[@]}" sysctl -qw net.ipv4.tcp_congestion_control=cubic
-    read -r speed connect client server mss < <(calibrate_once "$url")
+    read -r speed connect client server mss steady < <(calibrate_once "$url")
   fi
   awk -v speed="${speed:-0}" -v connect="${connect:-0}" -v rtt="$rtt" -v loss="$loss" \
-    -v mss="${mss:-1448}" -v client="$client" -v server="$server" -v s="$calibration_s" 'BEGIN {
+    -v mss="${mss:-1448}" -v client="$client" -v server="$server" -v s="$calibration_s" \
+    -v steady="${steady:-0}" 'BEGIN {
     limit = mss / (rtt / 1000) * 1.22 / sqrt(loss)
-    ratio = speed / limit
     printf "  round trip %.1f ms (TCP handshake; set %g ms), congestion control %s (client) / %s (server), MSS %d\n",
       connect * 1000, rtt, client, server, mss
-    printf "  one curl connection %.2f MB/s over %d s; one TCP flow'\''s limit %.2f MB/s; ratio %.2f\n",
-      speed / 1e6, s, limit / 1e6, ratio
+    printf "  one TCP flow'\''s limit %.2f MB/s\n", limit / 1e6
+    printf "  one curl connection %.2f MB/s over %d s, ratio %.2f; %.2f MB/s after its first %d s, ratio %.2f\n",
+      speed / 1e6, s, speed / limit, steady / 1e6, int(s / 3), steady / limit
     if (connect * 1000 > 1.2 * rtt || connect * 1000 < 0.8 * rtt)
       print "  warning: round trip off the setting"
-    if (ratio > 2) print "  warning: emulation too kind"
-    if (ratio < 0.5) print "  warning: emulation too harsh"
+    if (steady > 2 * limit) print "  warning: emulation too kind"
+    if (steady < 0.5 * limit) print "  warning: emulation too harsh"
   }'
 }
 
@@ -316,6 +341,8 @@ plot_case() {
     echo "set output '$outdir/conn-$slug.png'"
     echo "set datafile separator ','"
     echo "set grid; set key outside right; set xlabel 'seconds'"
+    echo "set xrange [0:$(awk -F, 'FNR > 1 && $1 > m {m = $1} END {print m + 0.5}' \
+      "$outdir/conn-$slug-"*.csv)]"
     echo "set multiplot layout $panels,1 title '$name'"
     for tool in "${fetches[@]}"; do
       plots=""
