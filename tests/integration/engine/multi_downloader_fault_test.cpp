@@ -7,6 +7,15 @@ namespace {
 
 class MultiDownloaderFault : public EngineWorldTest {
  protected:
+  // The file over four connections, whole and in one attempt.
+  void FetchInOneAttempt(const std::string& md5) {
+    CMultiDownloader downloader(context_);
+    downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
+    downloader.SetServerMd5(md5);
+    ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
+    EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
+    EXPECT_EQ(AttemptEnds(), (std::vector<int>{kStatusSuccess}));
+  }
   // The attempt numbers that began, and each attempt's end status.
   std::vector<int> AttemptEnds() {
     std::vector<int> ends;
@@ -63,12 +72,7 @@ TEST_F(MultiDownloaderFault, Answer416ThenOneOpenEndedConnection) {
 TEST_F(MultiDownloaderFault, AStalledRangeRestartsFromItsLastSavedByte) {
   std::string md5 = world_.MakeFile(name_, 8 * 1024 * 1024, 13);
   Fault(R"("fault": "stall", "after": 100000, "seconds": 20, "times": 1)");
-  CMultiDownloader downloader(context_);
-  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
-  downloader.SetServerMd5(md5);
-  ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
-  EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
-  EXPECT_EQ(AttemptEnds(), (std::vector<int>{kStatusSuccess}));
+  ASSERT_NO_FATAL_FAILURE(FetchInOneAttempt(md5));
   // The stalled request sent 100 000 bytes; a later one asks for the rest.
   std::vector<WorldRequest> gets = Gets();
   auto stalled = std::find_if(gets.begin(), gets.end(),
@@ -200,12 +204,7 @@ TEST_F(MultiDownloaderFault, ARangeThatCrawlsIsTakenOverByAFreeConnection) {
   // One answer slows to a byte every 0.1 s after 100 000 bytes, for good:
   // never silent long enough to count as stalled.
   Fault(R"("fault": "hold", "after": 100000, "times": 1)");
-  CMultiDownloader downloader(context_);
-  downloader.SetDownloadConfig(WeakNetworkConfig(4, 4, context_.timing));
-  downloader.SetServerMd5(md5);
-  ASSERT_EQ(Run(downloader, world_.HttpUrl("/files/" + name_)), kStatusSuccess);
-  EXPECT_EQ(ReadFile(Target()), ReadFile(Source()));
-  EXPECT_EQ(AttemptEnds(), (std::vector<int>{kStatusSuccess}));
+  ASSERT_NO_FATAL_FAILURE(FetchInOneAttempt(md5));
   EXPECT_NE(NewLog().find("take over slow range("), std::string::npos);
   world_.Release(name_);
 }
