@@ -293,30 +293,32 @@ sample_connections() {  # port raw-file stop-file
   done > "$2"
 }
 
-# samples_csv START-s < raw > csv: seconds since the start, connections
-# established, connections that received bytes since the sample before,
-# MB/s over the last 100 ms and over the last second.
+# samples_csv START-s WINDOW-s < raw > csv: seconds since the start,
+# connections established, connections that received bytes within the
+# window (a sample or two can fall between a long round trip's flights),
+# MB/s since the sample before and over the last second.
 samples_csv() {
-  awk -v t0="$1" '
-    function emit(   k, mb, i, sum) {
-      mb = have_prev ? bytes / (t - tprev) / 1e6 : 0
-      ring[++count % 10] = mb
-      sum = 0
-      for (i in ring) sum += ring[i]
-      printf "%.2f,%d,%d,%.3f,%.3f\n", t - t0, n, receiving, mb, sum / (count < 10 ? count : 10)
+  awk -v t0="$1" -v window="$2" '
+    function emit(   k, receiving, j) {
+      for (k in cur) if (k in last_got && t - last_got[k] <= window) receiving++
+      total += bytes
+      times[count] = t; totals[count] = total; count++
+      while (first + 1 < count && times[first + 1] <= t - 1) first++
+      printf "%.2f,%d,%d,%.3f,%.3f\n", t - t0, n, receiving,
+        (count > 1 ? bytes / (t - times[count - 2]) / 1e6 : 0),
+        (count > 1 ? (total - totals[first]) / (t - times[first]) / 1e6 : 0)
       split("", prev)
       for (k in cur) prev[k] = cur[k]
       split("", cur)
-      tprev = t; have_prev = 1
     }
-    BEGIN { print "seconds,established,receiving,mb_per_s,mb_per_s_1s" }
-    /^@/ { if (started) emit(); started = 1; t = $2; n = 0; receiving = 0; bytes = 0; next }
+    BEGIN { print "seconds,established,receiving,mb_per_s,mb_per_s_1s"; count = 0; first = 0 }
+    /^@/ { if (started) emit(); started = 1; t = $2; n = 0; bytes = 0; next }
     /^[ \t]/ {
       b = 0
       if (match($0, /bytes_received:[0-9]+/)) b = substr($0, RSTART + 15, RLENGTH - 15) + 0
       cur[key] = b
       got = b - (key in prev ? prev[key] : 0)
-      if (got > 0) { receiving++; bytes += got }
+      if (got > 0) { last_got[key] = t; bytes += got }
       next
     }
     { key = $3; n++ }
@@ -353,7 +355,7 @@ plot_case() {
         plots+=" '$file' every ::1 using 1:3 with steps dt 3 lc $r notitle"
       done
       [ -n "$plots" ] || continue
-      echo "set title '$tool: connections established (solid) and receiving (dotted)'"
+      echo "set title '$tool: connections established (solid) and receiving in the last $window s (dotted)'"
       echo "set ylabel 'connections'; set yrange [0:*]"
       echo "plot $plots"
     done
@@ -373,7 +375,8 @@ plot_case() {
 # --- one run ----------------------------------------------------------------
 # run TOOL URL NAME MD5: prints "seconds peak-KiB", or "fail 0"; checks the
 # size. Reads kind (limited, unlimited, latency), prefix (the command that
-# enters the namespace) and sample (a CSV to write the connections to).
+# enters the namespace), sample (a CSV to write the connections to) and
+# window (the seconds within which a connection counts as receiving).
 run() {
   local tool=$1 url=$2 name=$3 md5=$4
   local out=$work/out/$tool
@@ -412,7 +415,7 @@ run() {
   if [ -n "$sampler" ]; then
     touch "$work/samples.stop"
     wait "$sampler" || true
-    samples_csv "$(awk -v ns="$started" 'BEGIN {printf "%.6f", ns / 1e9}')" \
+    samples_csv "$(awk -v ns="$started" 'BEGIN {printf "%.6f", ns / 1e9}')" "$window" \
       < "$work/samples" > "$sample"
   fi
   if [ "$status" -ne 0 ]; then
@@ -485,6 +488,7 @@ latency_peers=(axel aria2c lftp)
 base=http://127.0.0.1:$port
 prefix=()
 sample=""
+window=0.3
 calibrations=()
 declare -A case_rtt case_loss
 for c in $cases; do
@@ -508,6 +512,7 @@ for c in $cases; do
           break
         fi
         prefix=("${in_ns[@]}")
+        window=$(awk -v r="$rtt" 'BEGIN {w = 2 * r / 1000; print (w > 0.3 ? w : 0.3)}')
         file=big${mib}m.bin
         echo "bench: $name: calibrating for ${calibration_s} s" >&2
         block="calibration, $name:"$'\n'"$(calibrate "$base/$file" "$rtt" "$loss")"
