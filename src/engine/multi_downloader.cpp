@@ -231,16 +231,14 @@ void CMultiDownloader::InitHost(bool clearCache) {
   // The re-probe's size wins: a package that changed on the CDN since the
   // first probe is fetched at its new size instead of failing every attempt.
   if (info.urlSize > 0 && info.urlSize != total_size_) {
-    if (total_size_ > 0) {
-      LOG_WARN("[WARN] multi, package size changed from [%" PRId64 "] to [%" PRId64 "].",
-               total_size_.load(), info.urlSize);
+    int64_t before = total_size_.exchange(info.urlSize);
+    if (before > 0) {
+      LOG_WARN("[WARN] multi, package size changed from [%" PRId64 "] to [%" PRId64 "].", before,
+               info.urlSize);
       DownloadEvent sized;
       sized.type = kEventFileSize;
       sized.value = info.urlSize;
-      total_size_ = info.urlSize;
       PostEvent(std::move(sized));
-    } else {
-      total_size_ = info.urlSize;
     }
   }
   if (!ok && !clearCache)

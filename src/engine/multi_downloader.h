@@ -146,7 +146,7 @@ class CMultiDownloader : public IFileWriter {
                         const RangeRetry& retry = {});
   bool StartPendingSegment(const std::string& ip);
   int LiveWorkers() const;
-  std::vector<RangeView> RunningViews(std::vector<RangeWorker*>* order);
+  std::vector<RangeView> RunningViews(std::vector<RangeWorker*>* order) const;
   double ConnectionRate() const;
   bool TakeOverTail(const std::string& ip);
   bool FillConnections(const std::string& ip);

@@ -229,7 +229,7 @@ int CMultiDownloader::LiveWorkers() const {
 }
 
 // The running ranges as the tail plan sees them; `order` gets their workers.
-std::vector<RangeView> CMultiDownloader::RunningViews(std::vector<RangeWorker*>* order) {
+std::vector<RangeView> CMultiDownloader::RunningViews(std::vector<RangeWorker*>* order) const {
   std::vector<RangeView> views;
   uint64_t now = GetTickCountMs();
   for (const auto& worker : workers_) {
@@ -237,9 +237,6 @@ std::vector<RangeView> CMultiDownloader::RunningViews(std::vector<RangeWorker*>*
     // server from being asked again at once.
     if (worker->state() != kRangeRunning || worker->start_ms() == 0 || worker->failuresInARow > 0)
       continue;
-    int64_t first_byte = worker->first_byte_ms();
-    if (first_byte >= 0 && (round_trip_ms_ < 0 || first_byte < round_trip_ms_))
-      round_trip_ms_ = first_byte;
     RangeView view;
     view.missing = worker->undownloaded();
     view.received = worker->downloaded();
@@ -276,6 +273,12 @@ bool CMultiDownloader::TakeOverTail(const std::string& ip) {
       return false;
     std::vector<RangeWorker*> order;
     std::vector<RangeView> views = RunningViews(&order);
+    // The quickest first byte of the attempt is its best guess of a round trip.
+    for (const RangeWorker* worker : order) {
+      int64_t first_byte = worker->first_byte_ms();
+      if (first_byte >= 0 && (round_trip_ms_ < 0 || first_byte < round_trip_ms_))
+        round_trip_ms_ = first_byte;
+    }
     TailRules rules;
     rules.stallMs = TailStallMs(round_trip_ms_ < 0 ? 0 : round_trip_ms_);
     rules.connectionRate = ConnectionRate();
