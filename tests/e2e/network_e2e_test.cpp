@@ -56,7 +56,9 @@ TEST_F(Network, TheDownloadGoesOnWhenTheNetworkComesBack) {
   EXPECT_EQ(WaitForExit(installer()), 0);
   // The questions asked while the network was gone got their answers, and
   // the download went on where it stood: its silent ranges asked again
-  // from where they stopped, in its first attempt.
+  // from where they stopped, in its first attempt. A silent range ends
+  // either by its own stall or by a free connection taking it over,
+  // whichever comes first.
   std::vector<WorldRequest> journal = world_.Journal(kPackage);
   for (size_t i = asked_before; i < journal.size(); ++i) {
     if (journal[i].method == "GET") {
@@ -64,7 +66,8 @@ TEST_F(Network, TheDownloadGoesOnWhenTheNetworkComesBack) {
     }
   }
   std::string log = Log();
-  EXPECT_NE(log.find("[INFO] multi, failed, redownload range("), std::string::npos);
+  EXPECT_TRUE(log.find("[INFO] multi, failed, redownload range(") != std::string::npos ||
+              log.find("[INFO] multi, take over silent range(") != std::string::npos);
   size_t attempts = 0;
   for (size_t at = 0; (at = log.find("[INFO] multi, start retry=[", at)) != std::string::npos; ++at)
     ++attempts;
