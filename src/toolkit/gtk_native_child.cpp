@@ -36,6 +36,8 @@ class GtkChild : public NativeChild {
     }
     g_signal_connect(widget_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect_after(widget_, "realize", G_CALLBACK(OnRealize), this);
+    if (kind == NativeChildKind::kWebView)
+      g_signal_connect(widget_, "draw", G_CALLBACK(OnDraw), this);
     g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
     css_ = gtk_css_provider_new();
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
@@ -179,6 +181,13 @@ class GtkChild : public NativeChild {
       child->on_activate();
   }
   static void OnRealize(GtkWidget*, gpointer self) { static_cast<GtkChild*>(self)->Shape(); }
+  // GTK hands a windowed child the frame of the window it lies in as well
+  // as its own, and the web view draws its page into both. In the parent's
+  // frame the page would cover what the window paints in the holes.
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    auto* child = static_cast<GtkChild*>(self);
+    return child->shaped_ && !gtk_cairo_should_draw_window(cr, gtk_widget_get_window(widget));
+  }
   static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
     auto* child = static_cast<GtkChild*>(self);
     if (child->on_focus_out)
