@@ -8,7 +8,7 @@ namespace {
 int* volatile g_nowhere = nullptr;
 
 // The fault is the point: the undefined-behaviour checker is to let it be.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] void WriteThroughNull() {
+__attribute__((noinline, no_sanitize("undefined"))) void WriteThroughNull() {
   *g_nowhere = 1;
 }
 

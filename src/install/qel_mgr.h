@@ -89,7 +89,7 @@ struct QelMgrServices {
   std::string host_info_folder;  // default: the private temporary folder
 };
 
-class QelMgr : public ns_Drav::IDownloaderManagerCallBack {
+class QelMgr final : public ns_Drav::IDownloaderManagerCallBack {
  public:
   explicit QelMgr(QelMgrServices services);
   ~QelMgr();

@@ -15,15 +15,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: qel-res list EXE\n"
     "       qel-res get EXE TYPE/ID [OUTFILE]\n"
-    "       qel-res set EXE TYPE/ID FILE\n"
+    "       qel-res set EXE TYPE/ID FILE [TYPE/ID FILE]...\n"
     "       qel-res remove EXE TYPE/ID\n"
     "       qel-res set-version EXE A.B.C.D\n"
     "\n"
     "Resources are the entries of a zip archive appended to EXE, named TYPE/ID\n"
     "(XML/106 product configuration, XML/131 language texts, XML/140 service\n"
     "addresses, ZIPRES/133 skin) and VERSION. `get` writes to standard output\n"
-    "without OUTFILE. `set` replaces or adds the entry; EXE is rewritten beside\n"
-    "itself and renamed into place. Exit status 0 on success, 1 otherwise.\n";
+    "without OUTFILE. `set` replaces or adds each entry; EXE is rewritten once,\n"
+    "beside itself, and renamed into place. Exit status 0 on success, 1 otherwise.\n";
 
 int Fail(const std::string& message) {
   fprintf(stderr, "qel-res: %s\n", message.c_str());
@@ -101,14 +101,20 @@ int main(int argc, char** argv) {
     return List(args[1]);
   if (command == "get" && (args.size() == 3 || args.size() == 4))
     return Get(args[1], args[2], args.size() == 4 ? args[3].c_str() : nullptr);
-  if (command == "set" && args.size() == 4) {
-    std::string data;
-    if (int error = ReadWholeFile(args[3], &data))
-      return Fail(args[3] + ": " + ErrnoText(error));
-    if (data.size() > kMaxResourceSize)
-      return Fail(args[3] + ": larger than 64 MiB");
+  if (command == "set" && args.size() >= 4 && args.size() % 2 == 0) {
+    // Every file is read before the executable is touched.
+    std::map<std::string, std::string> changed;
+    for (size_t i = 2; i < args.size(); i += 2) {
+      std::string data;
+      if (int error = ReadWholeFile(args[i + 1], &data))
+        return Fail(args[i + 1] + ": " + ErrnoText(error));
+      if (data.size() > kMaxResourceSize)
+        return Fail(args[i + 1] + ": larger than 64 MiB");
+      changed[args[i]] = std::move(data);
+    }
     return Update(args[1], [&](std::map<std::string, std::string>& entries, std::string*) {
-      entries[args[2]] = data;
+      for (auto& [name, data] : changed)
+        entries[name] = std::move(data);
       return true;
     });
   }

@@ -19,7 +19,7 @@ constexpr int kCompanion = 10819;
 
 class PrerequisiteSetups : public ::testing::Test {
  protected:
-  ProgramEnd Setup(const std::string& program, std::vector<std::string> args) const {
+  ProgramEnd RunSetup(const std::string& program, std::vector<std::string> args) const {
     args.insert(args.begin(), BinPath(program));
     return RunProgram(args);
   }
@@ -52,7 +52,7 @@ class PrerequisiteSetups : public ::testing::Test {
 
 TEST_F(PrerequisiteSetups, TheRuntimeRegistersWhatTheCheckerLooksFor) {
   EXPECT_EQ(Check(), -1);
-  ProgramEnd end = Setup("runtime-setup", {"/VERYSILENT", "/NOPAGE"});
+  ProgramEnd end = RunSetup("runtime-setup", {"/VERYSILENT", "/NOPAGE"});
   ASSERT_EQ(end.code(), 0) << end.err;
   std::string folder = box_.Path("/opt/Halvern/VantorixRuntime/");
   EXPECT_EQ(ReadFile(folder + "VantorixRuntime"), ReadFile(BinPath("VantorixRuntime")));
@@ -73,7 +73,7 @@ TEST_F(PrerequisiteSetups, TheRuntimeRegistersWhatTheCheckerLooksFor) {
   // Without its files the runtime is not there, whatever the registry says.
   std::filesystem::remove(folder + "VantorixRuntime");
   EXPECT_EQ(Check(), -1);
-  ASSERT_EQ(Setup("runtime-setup", {"/VERYSILENT"}).code(), 0);
+  ASSERT_EQ(RunSetup("runtime-setup", {"/VERYSILENT"}).code(), 0);
   EXPECT_EQ(Check(), 0);
 
   // Its uninstaller takes the keys away again.
@@ -85,8 +85,8 @@ TEST_F(PrerequisiteSetups, TheRuntimeRegistersWhatTheCheckerLooksFor) {
 TEST_F(PrerequisiteSetups, TheCompanionRecordsItsHostInformationAndHonoursNotRun) {
   std::string info = box_.Path("/tmp/host info.txt");
   WriteFile(info, "{\"product_id\":\"5793\",\"selectlang\":\"Bahasa Indonesia\"}");
-  ProgramEnd end = Setup("lumo-setup", {"/VERYSILENT", "/NOPAGE", "/LANG=en", "/PID=10819",
-                                        "/NOTRUN", "/HOSTINFOPATH=" + info});
+  ProgramEnd end = RunSetup("lumo-setup", {"/VERYSILENT", "/NOPAGE", "/LANG=en", "/PID=10819",
+                                           "/NOTRUN", "/HOSTINFOPATH=" + info});
   ASSERT_EQ(end.code(), 0) << end.err;
   EXPECT_EQ(products_.GetAllProductInstalledVersions(kCompanion),
             std::vector<std::string>{"3.2.0.8"});
@@ -107,7 +107,7 @@ TEST_F(PrerequisiteSetups, TheCompanionRecordsItsHostInformationAndHonoursNotRun
   // No display: the program records its start and ends.
   ScopedEnv no_x("DISPLAY", nullptr);
   ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
-  end = Setup("lumo-setup", {"/VERYSILENT", "/HOSTINFOPATH=" + box_.Path("/tmp/none")});
+  end = RunSetup("lumo-setup", {"/VERYSILENT", "/HOSTINFOPATH=" + box_.Path("/tmp/none")});
   ASSERT_EQ(end.code(), 0) << end.err;
   record = Record("lumocenter");
   CJsonObject second(record.substr(record.find('\n') + 1));

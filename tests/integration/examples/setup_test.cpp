@@ -37,11 +37,11 @@ class SetupTest : public ::testing::Test {
             "/TOKEN_PRODUCTINSTALL_ARG=--a b",
             "/FUTURE_SWITCH=1"};
   }
-  ProgramEnd Setup(const std::string& program, std::vector<std::string> args) const {
+  ProgramEnd RunSetup(const std::string& program, std::vector<std::string> args) const {
     args.insert(args.begin(), BinPath(program));
     return RunProgram(args);
   }
-  ProgramEnd Setup() const { return Setup("vantorix-setup", Switches(Folder())); }
+  ProgramEnd RunSetup() const { return RunSetup("vantorix-setup", Switches(Folder())); }
   std::string PackageVersion(const std::string& program) const {
     std::string version;
     EXPECT_TRUE(GetFileVersionText(BinPath(program), &version));
@@ -53,7 +53,7 @@ class SetupTest : public ::testing::Test {
 };
 
 TEST_F(SetupTest, InstallsTheProgramAndRegistersWhatTheInstallerLooksFor) {
-  ProgramEnd end = Setup();
+  ProgramEnd end = RunSetup();
   ASSERT_TRUE(end.exited) << end.err;
   ASSERT_EQ(end.code(), 0) << ReadFile(LogPath());
 
@@ -80,9 +80,9 @@ TEST_F(SetupTest, InstallsTheProgramAndRegistersWhatTheInstallerLooksFor) {
 }
 
 TEST_F(SetupTest, ARunAgainReplacesTheFilesAndAppendsToTheLog) {
-  ASSERT_EQ(Setup().code(), 0);
+  ASSERT_EQ(RunSetup().code(), 0);
   WriteFile(Folder() + "Vantorix", "damaged");
-  ASSERT_EQ(Setup().code(), 0);
+  ASSERT_EQ(RunSetup().code(), 0);
   EXPECT_EQ(ReadFile(Folder() + "Vantorix"), ReadFile(BinPath("Vantorix")));
   std::string log = ReadFile(LogPath());
   size_t first = log.find("exit code 0");
@@ -108,7 +108,7 @@ TEST_F(SetupTest, TheDependentInstallsWhereItsSwitchesSay) {
                                   "/LANG=en",    "/PID=6021",
                                   "/NOTRUN",     "/HOSTINFOPATH=" + box_.Path("/tmp/host info")};
     args.insert(args.end(), c.folder_switches.begin(), c.folder_switches.end());
-    ProgramEnd end = Setup("velmora-setup", args);
+    ProgramEnd end = RunSetup("velmora-setup", args);
     ASSERT_EQ(end.code(), 0) << c.expected << "\n" << end.err;
     EXPECT_EQ(ReadFile(c.expected + "Velmora"), ReadFile(BinPath("Velmora"))) << c.expected;
     EXPECT_EQ(products_.GetInstalledPath(kVelmora), c.expected);
@@ -125,26 +125,26 @@ TEST_F(SetupTest, AnExitCodeFaultInstallsNothing) {
   } cases[] = {{"1", 1}, {"5", 5}, {"7", 7}, {"-1", -1}};
   for (const auto& c : cases) {
     ScopedEnv fault("VANTORIX_SETUP_EXIT", c.value);
-    ProgramEnd end = Setup();
+    ProgramEnd end = RunSetup();
     EXPECT_TRUE(end.exited) << c.value;
     EXPECT_EQ(end.code(), c.code) << c.value;
     EXPECT_FALSE(products_.IsProductInstalled(kVantorix)) << c.value;
     EXPECT_FALSE(std::filesystem::exists(Folder())) << c.value;
   }
-  EXPECT_EQ(Setup().code(), 0);  // the switch was the only cause
+  EXPECT_EQ(RunSetup().code(), 0);  // the switch was the only cause
 }
 
 TEST_F(SetupTest, AFaultOfOneProductLeavesTheOtherAlone) {
   ScopedEnv fault("VANTORIX_SETUP_EXIT", "3");
-  EXPECT_EQ(Setup("velmora-setup", {"/VERYSILENT"}).code(), 0);
-  EXPECT_EQ(Setup().code(), 3);
+  EXPECT_EQ(RunSetup("velmora-setup", {"/VERYSILENT"}).code(), 0);
+  EXPECT_EQ(RunSetup().code(), 3);
   EXPECT_TRUE(products_.IsProductInstalled(kVelmora));
   EXPECT_FALSE(products_.IsProductInstalled(kVantorix));
 }
 
 TEST_F(SetupTest, InstalledThenAnExitCode) {
   ScopedEnv fault("VANTORIX_SETUP_EXIT", "installed:8");
-  EXPECT_EQ(Setup().code(), 8);
+  EXPECT_EQ(RunSetup().code(), 8);
   EXPECT_TRUE(products_.IsProductInstalled(kVantorix));
   EXPECT_EQ(ReadFile(Folder() + "Vantorix"), ReadFile(BinPath("Vantorix")));
 }
@@ -153,16 +153,16 @@ TEST_F(SetupTest, AFaultOnceFailsTheFirstRunOnly) {
   std::string marker = box_.Path("/tmp/failed-once");
   ScopedEnv fault("VANTORIX_SETUP_EXIT", "5");
   ScopedEnv once("VANTORIX_SETUP_FAULT_ONCE", marker.c_str());
-  EXPECT_EQ(Setup().code(), 5);
+  EXPECT_EQ(RunSetup().code(), 5);
   EXPECT_FALSE(products_.IsProductInstalled(kVantorix));
   EXPECT_TRUE(std::filesystem::exists(marker));
-  EXPECT_EQ(Setup().code(), 0);
+  EXPECT_EQ(RunSetup().code(), 0);
   EXPECT_TRUE(products_.IsProductInstalled(kVantorix));
 }
 
 TEST_F(SetupTest, ACrashDiesOfASignalAndInstallsNothing) {
   ScopedEnv fault("VANTORIX_SETUP_EXIT", "crash");
-  ProgramEnd end = Setup();
+  ProgramEnd end = RunSetup();
   EXPECT_FALSE(end.exited);
   EXPECT_EQ(end.signal, SIGSEGV);
   EXPECT_FALSE(products_.IsProductInstalled(kVantorix));
@@ -181,7 +181,7 @@ TEST_F(SetupTest, RealErrorsExitFourWithALogLine) {
   };
   for (const auto& c : cases) {
     ScopedEnv fault("VANTORIX_SETUP_EXIT", c.fault);
-    ProgramEnd end = Setup("vantorix-setup", {"/VERYSILENT", "/LOG=" + LogPath(), c.dir});
+    ProgramEnd end = RunSetup("vantorix-setup", {"/VERYSILENT", "/LOG=" + LogPath(), c.dir});
     EXPECT_EQ(end.code(), 4) << c.dir;
     EXPECT_FALSE(products_.IsProductInstalled(kVantorix)) << c.dir;
   }
@@ -191,7 +191,7 @@ TEST_F(SetupTest, RealErrorsExitFourWithALogLine) {
 }
 
 TEST_F(SetupTest, TheUninstallEntryRemovesTheProduct) {
-  ASSERT_EQ(Setup().code(), 0);
+  ASSERT_EQ(RunSetup().code(), 0);
   RegKey entry;
   std::string command;
   ASSERT_TRUE(entry.Open(RegRoot::kLocalMachine,

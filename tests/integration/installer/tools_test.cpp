@@ -132,6 +132,22 @@ TEST(QelRes, ListsGetsSetsAndRemovesEntries) {
   EXPECT_EQ(RunTool({"qel-res", "set-version", exe, "1.2.3"}).code, 1);
   EXPECT_EQ(RunTool({"qel-res", "set-version", exe, "1.2.3.70000"}).code, 1);
   EXPECT_EQ(RunTool({"qel-res", "set", exe, "XML/1", dir.path() + "absent"}).code, 1);
+  // Several entries in one rewrite; one unreadable file and none is set.
+  WriteFile(dir.path() + "lang.xml", "<Lang/>");
+  std::string before = ReadFile(exe);
+  EXPECT_EQ(RunTool({"qel-res", "set", exe, "XML/131", dir.path() + "lang.xml", "XML/1",
+                     dir.path() + "absent"})
+                .code,
+            1);
+  EXPECT_EQ(ReadFile(exe), before);
+  EXPECT_EQ(RunTool({"qel-res", "set", exe, "XML/131", dir.path() + "product.xml", "XML/106",
+                     dir.path() + "lang.xml"})
+                .code,
+            0);
+  EXPECT_EQ(RunTool({"qel-res", "get", exe, "XML/106"}).out, "<Lang/>");
+  EXPECT_EQ(RunTool({"qel-res", "get", exe, "XML/131"}).out, "<Product/>");
+  EXPECT_EQ(RunTool({"qel-res", "set", exe, "XML/131"}).code, 1);
+  EXPECT_EQ(RunTool({"qel-res", "remove", exe, "XML/131"}).code, 0);
   EXPECT_EQ(RunTool({"qel-res", "remove", exe, "XML/106"}).code, 0);
   EXPECT_EQ(RunTool({"qel-res", "remove", exe, "XML/106"}).code, 1);
   EXPECT_EQ(RunTool({"qel-res", "list", exe}).out, "VERSION          7\n");
