@@ -80,23 +80,48 @@ std::string FindVisible(const std::string& pattern, pid_t pid) {
   return windows.empty() ? "" : windows.front();
 }
 
+namespace {
+
+// A window may close between two questions about it: its errors make the
+// question fail instead of ending the test process.
+int IgnoreError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// One connection of the test process for window questions, opened on first
+// use: asking Xlib is far cheaper than starting xdotool on every poll.
+Display* QueryDisplay() {
+  static Display* display = [] {
+    XSetErrorHandler(IgnoreError);
+    return XOpenDisplay(nullptr);
+  }();
+  return display;
+}
+
+}  // namespace
+
+// As `xdotool getwindowgeometry` tells it: the window's place on the root
+// window and its size; all zero for a window that is gone.
 Geometry GeometryOf(const std::string& window) {
   Geometry g;
-  std::istringstream lines(CommandOutput("xdotool getwindowgeometry --shell " + window));
-  std::string line;
-  while (std::getline(lines, line)) {
-    size_t equals = line.find('=');
-    std::string key = line.substr(0, equals);
-    int value = atoi(line.c_str() + equals + 1);
-    if (key == "X")
-      g.x = value;
-    else if (key == "Y")
-      g.y = value;
-    else if (key == "WIDTH")
-      g.width = value;
-    else if (key == "HEIGHT")
-      g.height = value;
+  Display* display = QueryDisplay();
+  Window id = strtoul(window.c_str(), nullptr, 10);
+  XWindowAttributes attributes;
+  if (!display || id == 0 || !XGetWindowAttributes(display, id, &attributes))
+    return g;
+  Window root = 0, parent = 0, child = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, id, &root, &parent, &children, &count) && children)
+    XFree(children);
+  if (parent == attributes.root) {
+    g.x = attributes.x;
+    g.y = attributes.y;
+  } else {
+    XTranslateCoordinates(display, id, attributes.root, 0, 0, &g.x, &g.y, &child);
   }
+  g.width = attributes.width;
+  g.height = attributes.height;
   return g;
 }
 
