@@ -275,6 +275,9 @@ class QelWnd : public CDialogWnd,
   bool area_expanded_ = false;          // the install area's remembered state
   CMessageBoxWnd* open_box_ = nullptr;  // the message box that is up
   CMessageBoxWnd* cancel_box_ = nullptr;
+  // The download thread went back to the start page (a resumed start whose
+  // folder failed its check): it does nothing more and may be joined.
+  bool download_gave_back_ = false;
 
   // Shared with the workers.
   std::atomic<bool> banner_ready_{false};

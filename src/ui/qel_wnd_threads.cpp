@@ -31,11 +31,13 @@ void QelWnd::StartPrepareThread() {
 
 void QelWnd::StartDownloadThread() {
   if (download_thread_.joinable()) {
-    // Once more only after a resumed start went back to the start page.
-    if (!download_thread_done_ || downloads_started_)
+    // Once more only after a resumed start went back to the start page; the
+    // thread may not have ended yet when the person clicks Install there.
+    if (!(download_thread_done_ || download_gave_back_) || downloads_started_)
       return;
     download_thread_.join();
   }
+  download_gave_back_ = false;
   download_thread_done_ = false;
   download_thread_ = std::thread([this] {
     DownloadThread();
@@ -137,6 +139,7 @@ void QelWnd::DownloadThread() {
     bridge_.Run([this] {
       ShowBeforePage();
       mgr_.run_state().DeleteRunConfig();
+      download_gave_back_ = true;
     });
     return;
   }

@@ -96,10 +96,12 @@ TEST_F(MultiDownloaderResume, ACanceledDownloadResumesFromItsRecord) {
 }
 
 TEST_F(MultiDownloaderResume, ACheckpointLetsACopyTakenMidwayFinish) {
-  // 64 MiB at 24 x 1 MiB/s: the 30 MiB checkpoint comes after about a second.
+  // 64 MiB in 24 ranges, each answer held after 2 MiB: the ranges pass the
+  // 30 MiB checkpoint and then wait, however slow the machine, until the
+  // copy is taken.
   const int64_t size = 64 * 1024 * 1024;
   std::string md5 = world_.MakeFile(name_, size, 22);
-  Fault(R"("fault": "rate", "bytes_per_second": 1048576)");
+  Fault(R"("fault": "hold", "after": 2097152)");
   TempDir copy;
   std::map<int64_t, int64_t> record;
   {
