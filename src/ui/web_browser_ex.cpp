@@ -132,6 +132,7 @@ void CWebBrowserExUI::CallFunction(const std::string& name,
 }
 
 void CWebBrowserExUI::OnLoadFinished(const std::string& url) {
+  LOG_INFO("[INFO] WebBrowserEx, control=[%s] loaded url=[%s]", name_.c_str(), url.c_str());
   if (handler_)
     handler_->DocumentComplete(this, url);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "integration/installer/run_tool.h"
@@ -67,6 +68,25 @@ void InstallerE2e::SetUp() {
   ASSERT_TRUE(key.WriteString("", browsers + "chrome"));
 }
 
+// A failed scenario's build folder is gone once CI ends: what the
+// installer warned of, what its web panels loaded, and what its processes
+// said on standard error go to the test's output.
+void InstallerE2e::PrintWhatWentWrong(const std::string& folder) const {
+  std::istringstream log(ReadFile(folder + "hvQEL.log"));
+  std::string warnings;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("[WARN]") != std::string::npos || line.find("[ERROR]") != std::string::npos ||
+        line.find("WebBrowserEx") != std::string::npos)
+      warnings += "  " + line + "\n";
+  }
+  std::cout << "the installer's warnings, errors and web pages:\n" << warnings;
+  for (size_t n = 1; n <= launched_.size(); ++n) {
+    std::string err = ReadFile(box_.Path("/stderr-" + std::to_string(n)));
+    if (!err.empty())
+      std::cout << "standard error of process " << n << ":\n" << err.substr(0, 4000) << "\n";
+  }
+}
+
 void InstallerE2e::TearDown() {
   if (scenario_.empty())  // skipped, or no world
     return;
@@ -79,6 +99,8 @@ void InstallerE2e::TearDown() {
   for (const char* log : {"hvQEL.log", "hvForkQEL.log"})
     std::filesystem::copy_file(box_.Path("/tmp/Halvern/QEL/") + log, folder + log,
                                std::filesystem::copy_options::overwrite_existing, error);
+  if (HasFailure())
+    PrintWhatWentWrong(folder);
   for (pid_t pid : launched_) {
     int code = 0;
     if (std::find(reaped_.begin(), reaped_.end(), pid) == reaped_.end())

@@ -107,6 +107,8 @@ class InstallerE2e : public ::testing::Test {
   Screen screen_;
 
  private:
+  void PrintWhatWentWrong(const std::string& folder) const;
+
   ScopedEnv no_bridge_{"NO_AT_BRIDGE", "1"};
   ScopedEnv settings_{"GSETTINGS_BACKEND", "memory"};
   pid_t installer_ = 0;
