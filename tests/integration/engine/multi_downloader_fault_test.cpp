@@ -86,11 +86,14 @@ TEST_F(MultiDownloaderFault, AStalledRangeRestartsFromItsLastSavedByte) {
     restarted |= request.range.rfind(restart, 0) == 0;
   EXPECT_TRUE(restarted) << restart;
   // Restarted when its connection gave up, or taken over by a free
-  // connection before that.
+  // connection before that: as silent, or, on a busy machine where the
+  // others' pace shows first, as slow.
   std::string from = "range(" + std::to_string(first + 100000) + "~";
   std::string log = NewLog();
   EXPECT_TRUE(log.find("failed, redownload " + from) != std::string::npos ||
-              log.find("take over silent " + from) != std::string::npos);
+              log.find("take over silent " + from) != std::string::npos ||
+              log.find("take over slow " + from) != std::string::npos)
+      << log;
 }
 
 TEST_F(MultiDownloaderFault, DroppedConnectionsAreRestartedInTheSameAttempt) {
