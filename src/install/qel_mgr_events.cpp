@@ -36,13 +36,15 @@ void QelMgr::OnDownloadSuccess(int id, int result) {
     if (QelNotifyHandler* handler = notify_)
       handler->OnFinished(*task, result);
     task->downloaded = task->totalSize.load();
-    task->downStatus = kStateDone;
     task->downEnd = Now();
     std::string version;
     GetFileVersionText(task->packagePath, &version);
     task->packageVersion = version;
     if (task->type == PT_DEPENDENT)
       telemetry_->SetDependentVersion(id, version);
+    // Last: another download's thread that sees this one done goes on to
+    // read its version and times (the fork copy takes the product's).
+    task->downStatus = kStateDone;
   }
   // Equal sums alone do not say that every download has ended: a package
   // reports all its bytes before its digest is checked.

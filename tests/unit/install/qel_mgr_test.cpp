@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/file_util.h"
 #include "orchestrator_fixture.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -141,6 +143,38 @@ TEST_F(OrchestratorTest, DownloadSuccessCompletesThePackageAndStartsTheForkStepA
   EXPECT_EQ(window_.progress.back(), (RecordingWindow::Progress{150, 150, 2, 2}));
   EXPECT_EQ(fork_installs_, 1);
   EXPECT_EQ(telemetry_.Dependents().count(2), 1u);  // its version recorded
+}
+
+// Each download ends on a thread of its own: the one that ends while the
+// product is being completed must not take the product as done before its
+// version is known, or the fork copy is told an empty host version. Here the
+// dependent ends when the product's completion asks for the time.
+TEST_F(OrchestratorTest, ADownloadEndingWhileTheProductCompletesSeesItWhole) {
+  std::string folder = box_.Path("/d/");
+  std::filesystem::create_directories(folder);
+  std::string error;
+  ASSERT_EQ(ReplaceFile(folder + "p.bin", "program", 0755), 0);
+  ASSERT_TRUE(WriteResources(folder + "p.bin", {{"VERSION", "2.1.0.15"}}, &error)) << error;
+  bool armed = false;
+  std::vector<std::string> versions_at_fork;
+  customize_ = [&](QelMgrServices& s) {
+    s.now = [&] {
+      if (armed) {
+        armed = false;
+        mgr_->OnDownloadSuccess(2, 0);
+      }
+      return now_;
+    };
+    s.fork_install = [&] { versions_at_fork.push_back(mgr_->FindPackage(1)->packageVersion); };
+  };
+  QelMgr& mgr = Make();
+  mgr.packages().push_back(Package(1, PT_PRODUCT, folder));
+  mgr.packages().push_back(Package(2, PT_DEPENDENT, folder));
+  mgr.OnFileName(1, "p.bin");
+  armed = true;
+  mgr.OnDownloadSuccess(1, 0);
+  EXPECT_FALSE(armed);
+  EXPECT_EQ(versions_at_fork, std::vector<std::string>{"2.1.0.15"});
 }
 
 TEST_F(OrchestratorTest, DownloadErrorsAreReportedOncePerCodeAndOptionalOnesHidden) {
