@@ -120,6 +120,11 @@ void QelMgr::StartDownTask(int type) {
   run_state_->status = std::string(1, '1');  // GCC 12 warns wrongly on "1"
 }
 
+void QelMgr::SaveRunState() {
+  std::lock_guard<std::mutex> hold(run_state_lock_);
+  run_state_->WriteRunConfig();
+}
+
 void QelMgr::RetryDownTask(int product_id) {
   PackageTask* task = FindPackage(product_id);
   if (!task || !engine_)

@@ -190,6 +190,9 @@ class QelMgr final : public ns_Drav::IDownloaderManagerCallBack {
   std::vector<PackageTask>& packages() { return packages_; }
   PackageTask* FindPackage(int product_id);
   RunState& run_state() { return *run_state_; }
+  // Writes the run state's file; any thread, once the engine may be
+  // reporting into the run state too.
+  void SaveRunState();
   const RuntimeConfig& runtime() const { return runtime_; }
   const ProductConfig& config() const { return config_; }
   int64_t remote_package_size() const { return remote_size_; }

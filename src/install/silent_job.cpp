@@ -55,7 +55,7 @@ bool SilentJob::Start() {
   mgr_.BuildInstallPara(options_.language);
   for (int type : kPackageTypes)
     mgr_.StartDownTask(type);
-  state.WriteRunConfig();
+  mgr_.SaveRunState();
   if (options_.after_start)
     options_.after_start();
   return true;

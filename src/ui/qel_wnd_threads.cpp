@@ -167,7 +167,7 @@ void QelWnd::DownloadThread() {
   downloads_started_ = true;
   for (int kind = 0; kind <= 2; ++kind)
     mgr_.StartDownTask(kind);
-  mgr_.run_state().WriteRunConfig();
+  mgr_.SaveRunState();
   bridge_.Run([this] {
     ::SetTimer(GetHWND(), kProgressTimer, 1000);
     if (!install_thread_.joinable())
