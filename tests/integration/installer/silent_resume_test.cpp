@@ -164,7 +164,13 @@ TEST_F(SilentResume, AKilledRunResumesItsDownload) {
     if (present < 0 && line.rfind("[INFO] download resumed, task_id=[5793], present=[", 0) == 0)
       present = std::stoll(line.substr(line.find("present=[") + 9));
   }
-  ASSERT_GT(present, 30 * 1024 * 1024);
+  // At least what the record read before the kill held: a checkpoint
+  // written after it holds more.
+  int64_t missing = 0;
+  for (const auto& [first, last] : record)
+    missing += last - first + 1;
+  ASSERT_GT(present, 0);
+  ASSERT_GE(present, size - missing);
   // The second run asks only for bytes that the last checkpoint lacked,
   // each once.
   EXPECT_EQ(BytesAskedOfMissing(record, world_.Journal(kBig)), size - present);
